@@ -1,0 +1,209 @@
+#include "HelperFixture.h"
+
+#include "platform/sim/Smc.h"
+
+#include <QDir>
+#include <QFile>
+#include <cmath>
+
+namespace {
+
+TEST_F(HelperTest, ProbeTakesTheFirstOneByteAdapterKey)
+{
+    struct Case {
+        const char* desk;
+        const char* key; // nullptr: none
+        int disabled;
+    };
+    const Case cases[] = {
+        {R"({"smc": {"keys": [{"name": "CH0I", "bytes": [0]}, {"name": "CHIE", "bytes": [0]}]}})", "CHIE", 0x08},
+        {R"({"smc": {"keys": [{"name": "CH0I", "bytes": [0]}]}})", "CH0I", 0x01},
+        {R"({"smc": {"keys": [{"name": "CHIE", "bytes": [0, 0]}, {"name": "CH0I", "bytes": [0]}]}})", "CH0I", 0x01},
+        {R"({"smc": {"keys": [{"name": "CHIX", "bytes": [0]}]}})", nullptr, 0},
+        {R"({"smc": {"present": false, "keys": [{"name": "CHIE", "bytes": [0]}]}})", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        installDesk(c.desk);
+        const auto h = Helper::make();
+        if (!c.key) {
+            EXPECT_FALSE(h->key().has_value()) << c.desk;
+            continue;
+        }
+        ASSERT_TRUE(h->key().has_value()) << c.desk;
+        EXPECT_EQ(h->key()->name, c.key);
+        EXPECT_EQ(h->key()->disabled, c.disabled);
+    }
+}
+
+// The watchdog ends the discharge at the first tick after the reported level reaches the
+// target, and not before; the adapter, the setting and the marker all come back.
+TEST_F(HelperTest, WatchdogEndsTheDischargeAtTheTarget)
+{
+    startHelper();
+    ASSERT_TRUE(start(40).ok);
+    EXPECT_EQ(chie(), 0x08);
+    EXPECT_TRUE(sleepDisabled());
+    EXPECT_TRUE(markerExists());
+
+    int ticks = 0;
+    while (helper->target() != 0 && ticks < 100) {
+        const int before = int(std::lround(sim::battery::read().percent));
+        advance(15);
+        ++ticks;
+        const int reported = int(std::lround(sim::battery::read().percent));
+        if (helper->target() != 0) {
+            EXPECT_GT(reported, 40) << "still discharging at " << reported;
+            EXPECT_EQ(chie(), 0x08);
+        } else {
+            EXPECT_LE(reported, 40);
+            EXPECT_GT(before, 40) << "ended a tick late";
+        }
+    }
+    EXPECT_EQ(helper->target(), 0);
+    EXPECT_EQ(chie(), 0);
+    EXPECT_FALSE(sleepDisabled());
+    EXPECT_FALSE(markerExists());
+    const double ended = sim::battery::read().percent;
+    advance(120); // charging again with the adapter on
+    EXPECT_GT(sim::battery::read().percent, ended);
+}
+
+TEST_F(HelperTest, PulledCableEndsTheDischargeAtTheNextTick)
+{
+    startHelper();
+    ASSERT_TRUE(start(20).ok);
+    sim::battery::setExternalConnected(false);
+    advance(14.9); // the first tick comes 15 s after start, not at start
+    EXPECT_EQ(helper->target(), 20);
+    EXPECT_EQ(chie(), 0x08);
+    advance(0.1);
+    EXPECT_EQ(helper->target(), 0);
+    EXPECT_EQ(chie(), 0);
+    EXPECT_FALSE(sleepDisabled());
+    EXPECT_FALSE(markerExists());
+}
+
+TEST_F(HelperTest, TicksRepairAnAdapterKeyInTheWrongState)
+{
+    startHelper();
+    ASSERT_TRUE(start(20).ok);
+    sim::smc::setValue("CHIE", QByteArray(1, 0)); // something switched the adapter back on
+    advance(15);
+    EXPECT_EQ(chie(), 0x08);
+
+    ASSERT_TRUE(stop());
+    sim::smc::setValue("CHIE", QByteArray(1, 0x08)); // a stray off while idle
+    advance(15);
+    EXPECT_EQ(chie(), 0);
+    sim::smc::setValue("CHIE", QByteArray(1, 0x03)); // neither value: left alone
+    advance(15);
+    EXPECT_EQ(chie(), 0x03);
+}
+
+TEST_F(HelperTest, SleepWakeKeepsTheTargetAndResumesOrEnds)
+{
+    startHelper();
+    ASSERT_TRUE(start(20).ok);
+    helper->willSleep();
+    EXPECT_EQ(chie(), 0);
+    EXPECT_EQ(helper->target(), 20);
+    EXPECT_TRUE(markerExists());
+    advance(15); // ticks do nothing while asleep
+    EXPECT_EQ(chie(), 0);
+
+    helper->didWake();
+    helper->queue().drain();
+    EXPECT_EQ(chie(), 0x08); // cable in, level above the target: goes on
+
+    helper->willSleep();
+    sim::battery::setExternalConnected(false);
+    helper->didWake();
+    helper->queue().drain();
+    EXPECT_EQ(helper->target(), 0);
+    EXPECT_EQ(chie(), 0);
+    EXPECT_FALSE(sleepDisabled());
+}
+
+TEST_F(HelperTest, ShutdownRestoresEverything)
+{
+    startHelper();
+    ASSERT_TRUE(start(20).ok);
+    helper->shutdown();
+    EXPECT_EQ(helper->target(), 0);
+    EXPECT_EQ(chie(), 0);
+    EXPECT_FALSE(sleepDisabled());
+    EXPECT_FALSE(markerExists());
+}
+
+// What a helper killed mid-discharge leaves behind is undone by the next start.
+TEST_F(HelperTest, StartRepairsWhatAKilledHelperLeft)
+{
+    {
+        startHelper();
+        ASSERT_TRUE(start(20).ok);
+        helper.reset(); // no shutdown: as if killed
+    }
+    ASSERT_EQ(chie(), 0x08);
+    ASSERT_TRUE(markerExists());
+    startHelper();
+    EXPECT_EQ(chie(), 0);
+    EXPECT_FALSE(markerExists());
+    EXPECT_FALSE(sleepDisabled());
+    EXPECT_EQ(helper->target(), 0);
+}
+
+TEST_F(HelperTest, SleepBlockIsIdempotent)
+{
+    startHelper();
+    helper->queue().sync([&] {
+        helper->setSleepBlocked(false); // nothing to lift: not even the setting is written
+    });
+    EXPECT_EQ(sim::power::settingWrites("SleepDisabled"), 0);
+    helper->queue().sync([&] {
+        helper->setSleepBlocked(true);
+        helper->setSleepBlocked(true);
+    });
+    EXPECT_EQ(sim::power::settingWrites("SleepDisabled"), 1);
+    EXPECT_TRUE(markerExists());
+    helper->queue().sync([&] { helper->setSleepBlocked(false); });
+    EXPECT_EQ(sim::power::settingWrites("SleepDisabled"), 2);
+    EXPECT_FALSE(sleepDisabled());
+}
+
+// The marker may fail to appear; sleep must be unblocked all the same, both by this process
+// and by the next one.
+TEST_F(HelperTest, SleepIsUnblockedWhenTheMarkerCouldNotBeMade)
+{
+    const QString folder = QFileInfo(Helper::sleepMarkerPath()).absolutePath();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QFile blocker(folder); // a file where the marker's folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    startHelper();
+    ASSERT_TRUE(start(20).ok);
+    EXPECT_TRUE(sleepDisabled());
+    EXPECT_FALSE(markerExists());
+    ASSERT_TRUE(stop());
+    EXPECT_FALSE(sleepDisabled());
+
+    ASSERT_TRUE(start(20).ok);
+    helper.reset(); // killed while blocking, with no marker on disk
+    ASSERT_TRUE(sleepDisabled());
+    startHelper();
+    EXPECT_FALSE(sleepDisabled());
+}
+
+TEST_F(HelperTest, WithoutTheSettingCallOnlyTheMarkerIsKept)
+{
+    sim::power::setSettingCallAvailable(false);
+    startHelper();
+    sim::power::setSettingCallAvailable(true);
+    ASSERT_TRUE(start(20).ok);
+    EXPECT_TRUE(markerExists());
+    EXPECT_EQ(sim::power::settingWrites("SleepDisabled"), 0);
+    ASSERT_TRUE(stop());
+    EXPECT_FALSE(markerExists());
+}
+
+} // namespace
