@@ -1,0 +1,111 @@
+#include "platform/sim/Persistence.h"
+
+#include "platform/DispatchQueue.h"
+#include "platform/sim/Desk.h"
+#include "platform/sim/Machine.h"
+#include "platform/sim/Mac.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace sim::persistence {
+namespace {
+
+// Changes that come in a burst (a slider drag, a KVM switch of two monitors) make one write.
+constexpr auto kGather = std::chrono::milliseconds(100);
+
+struct Saver {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool dirty = false;
+    bool enabled = false;
+    bool running = false;
+    std::mutex writing; // one capture-and-write at a time
+    QJsonObject last;
+
+    void save()
+    {
+        std::lock_guard w(writing);
+        {
+            std::lock_guard lock(mutex);
+            if (!enabled)
+                return;
+            dirty = false;
+        }
+        const QJsonObject now = Mac::shared().snapshot();
+        if (now == last)
+            return;
+        machine::Transaction tx;
+        tx.write("machine", now);
+        last = now;
+    }
+
+    void loop()
+    {
+        platform::setThreadName("sim.persistence");
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return dirty; });
+            wake.wait_for(lock, kGather);
+            lock.unlock();
+            save();
+            lock.lock();
+        }
+    }
+};
+
+Saver& saver()
+{
+    static Saver* s = new Saver(); // its thread runs as long as the process
+    return *s;
+}
+
+} // namespace
+
+void changed()
+{
+    Saver& s = saver();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.enabled || s.dirty)
+            return;
+        s.dirty = true;
+        if (!s.running) {
+            s.running = true;
+            std::thread([&s] { s.loop(); }).detach();
+        }
+    }
+    s.wake.notify_all();
+}
+
+void enable(const QJsonObject& saved)
+{
+    Saver& s = saver();
+    std::lock_guard w(s.writing);
+    std::lock_guard lock(s.mutex);
+    s.enabled = true;
+    s.last = saved;
+}
+
+void disable()
+{
+    Saver& s = saver();
+    std::lock_guard lock(s.mutex);
+    s.enabled = false;
+    s.dirty = false;
+}
+
+void flush() { saver().save(); }
+
+QString fingerprint(const Desk& desk)
+{
+    const QByteArray canonical = QJsonDocument(desk.raw).toJson(QJsonDocument::Compact);
+    return QString::fromLatin1(QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace sim::persistence
