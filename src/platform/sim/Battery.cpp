@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/sim/Machine.h"
-#include "platform/sim/Smc.h"
+#include "platform/sim/SmcKeyTable.h"
 
 #include <QJsonObject>
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "platform/sim/Battery.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/Smc.h"
+#include "platform/sim/SmcKeyTable.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -19,22 +20,6 @@ std::mutex gMutex; // the process's connections and request log
 QSet<uint32_t> gConnections;
 uint32_t gNextConnection = 0x7001;
 QList<QByteArray> gRequests;
-
-QJsonObject keyJson(const SmcKeyDesk& k)
-{
-    return QJsonObject{{"type", double(k.type)},
-                       {"attributes", int(k.attributes)},
-                       {"bytes", QString::fromLatin1(k.bytes.toHex())},
-                       {"failWrites", k.failWrites}};
-}
-
-QJsonObject document(const SmcDesk& desk)
-{
-    QJsonObject keys;
-    for (const SmcKeyDesk& k : desk.keys)
-        keys[k.name] = keyJson(k);
-    return QJsonObject{{"present", desk.present}, {"keys", keys}};
-}
 
 QString keyName(uint32_t key)
 {
@@ -114,19 +99,10 @@ void serve(const unsigned char* in, unsigned char* out)
 
 } // namespace
 
-QJsonObject state(machine::Transaction& tx)
-{
-    if (!tx.exists("smc")) {
-        const DeskResult desk = Desk::fromEnvironment();
-        tx.write("smc", document(desk ? desk.value().smc : SmcDesk{}));
-    }
-    return tx.read("smc");
-}
-
 void install(const SmcDesk& desk)
 {
     machine::Transaction tx;
-    tx.write("smc", document(desk));
+    tx.write("smc", tableJson(desk));
 }
 
 std::optional<QByteArray> value(const QString& key)

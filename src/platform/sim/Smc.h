@@ -1,17 +1,12 @@
 #pragma once
-// The simulated SMC behind platform/Smc.h. Its key table is shared machine state (every process
-// on this sim root sees the same values); the requests a process sent are kept per process, so
-// a test can look at the exact records.
+// The simulated SMC behind platform/Smc.h. It serves the shared key table (sim/SmcKeyTable.h),
+// and lets the battery settle its charge before an adapter key changes; the requests a process
+// sent are kept per process, so a test can look at the exact records.
 #include "platform/sim/Desk.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <optional>
-
-namespace sim::machine {
-class Transaction;
-}
 
 namespace sim::smc {
 
@@ -26,9 +21,6 @@ void install(const SmcDesk& desk);
 std::optional<QByteArray> value(const QString& key);
 void setValue(const QString& key, const QByteArray& bytes); // adds the key when it is missing
 void setWriteFailure(const QString& key, bool fails);
-
-// The shared key table document, made from the environment's desk when none exists yet.
-QJsonObject state(machine::Transaction& tx);
 
 // The 80-byte requests this process sent, oldest first.
 QList<QByteArray> requests();
