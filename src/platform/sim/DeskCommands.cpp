@@ -10,7 +10,7 @@
 #include "platform/sim/Battery.h"
 #include "platform/sim/EventSystem.h"
 #include "platform/sim/Launchd.h"
-#include "platform/sim/Mac.h"
+#include "platform/sim/Hardware.h"
 #include "platform/sim/Power.h"
 #include "platform/sim/PowerAssertionTable.h"
 #include "platform/sim/PowerSources.h"
@@ -112,7 +112,7 @@ QJsonObject defaultDevice(uint32_t selector, uint32_t scope)
 {
     AudioSystem& audio = AudioSystem::shared();
     const QString uid = audio.defaultDeviceUID(selector);
-    const auto device = findDevice(Mac::shared().desk().audio.devices, uid);
+    const auto device = findDevice(Hardware::shared().desk().audio.devices, uid);
     if (uid.isEmpty() || !device)
         return {};
     QJsonObject o{{"uid", uid}, {"name", device->name}};
@@ -221,7 +221,7 @@ Outcome words(const QStringList& a, int count, const QStringList& first = {})
 Outcome setOnline(const std::vector<uint32_t>& ids, bool online)
 {
     for (uint32_t id : ids)
-        Mac::shared().displays().setOnline(id, online);
+        Hardware::shared().displays().setOnline(id, online);
     return ok();
 }
 
@@ -230,14 +230,14 @@ const std::vector<Command>& commands()
     static const std::vector<Command> all{
         {"kvm", "kvm away|back", [](const QStringList& a) { return words(a, 2, {"away", "back"}); },
          [](const QStringList& a) {
-             const auto kvm = Mac::shared().desk().kvm;
+             const auto kvm = Hardware::shared().desk().kvm;
              if (!kvm)
                  return bad("this desk has no KVM switch");
              return setOnline(kvm->displays, a[1] == "back");
          }},
         {"display", "display unplug|plug NAME", [](const QStringList& a) { return words(a, 3, {"unplug", "plug"}); },
          [](const QStringList& a) {
-             Displays& displays = Mac::shared().displays();
+             Displays& displays = Hardware::shared().displays();
              const auto now = findDisplay(displays.all(), a[2]);
              if (a[1] == "unplug") {
                  if (!now)
@@ -247,10 +247,10 @@ const std::vector<Command>& commands()
                  displays.unplug(now->id);
                  return ok();
              }
-             const auto desk = findDisplay(Mac::shared().desk().displays, a[2]);
+             const auto desk = findDisplay(Hardware::shared().desk().displays, a[2]);
              if (!desk)
                  return bad(QString("unknown display \"%1\" (this desk: %2)")
-                                .arg(a[2], listed(displayNames(Mac::shared().desk().displays))));
+                                .arg(a[2], listed(displayNames(Hardware::shared().desk().displays))));
              if (now)
                  return ok(QString("%1 is plugged in already").arg(a[2]));
              displays.plug(*desk);
@@ -265,7 +265,7 @@ const std::vector<Command>& commands()
              return ok();
          },
          [](const QStringList& a) {
-             Displays& displays = Mac::shared().displays();
+             Displays& displays = Hardware::shared().displays();
              const auto d = findDisplay(displays.all(), a[1]);
              if (d && d->builtin)
                  return bad(QString("\"%1\" is the built-in display: it has no inputs to choose").arg(a[1]));
@@ -308,10 +308,10 @@ const std::vector<Command>& commands()
         {"audio", "audio unplug|plug DEVICE", [](const QStringList& a) { return words(a, 3, {"unplug", "plug"}); },
          [](const QStringList& a) {
              AudioSystem& audio = AudioSystem::shared();
-             const auto desk = findDevice(Mac::shared().desk().audio.devices, a[2]);
+             const auto desk = findDevice(Hardware::shared().desk().audio.devices, a[2]);
              if (!desk)
                  return bad(QString("unknown audio device \"%1\" (this desk: %2)")
-                                .arg(a[2], listed(deviceNames(Mac::shared().desk().audio.devices))));
+                                .arg(a[2], listed(deviceNames(Hardware::shared().desk().audio.devices))));
              const bool connected = audio.deviceUIDs().contains(desk->uid);
              if (a[1] == "unplug") {
                  if (!connected)
@@ -326,7 +326,7 @@ const std::vector<Command>& commands()
          }},
         {"app", "app play|stop NAME", [](const QStringList& a) { return words(a, 3, {"play", "stop"}); },
          [](const QStringList& a) {
-             const Desk desk = Mac::shared().desk();
+             const Desk desk = Hardware::shared().desk();
              QStringList names;
              for (const DeskAudioApp& app : desk.audio.apps) {
                  names << app.name;
@@ -403,7 +403,7 @@ const std::vector<Command>& commands()
         {"pointer", "pointer NAME", [](const QStringList& a) { return words(a, 2); },
          [](const QStringList& a) {
              // The mouse takes the pointer onto the middle of that display's screen.
-             Displays& displays = Mac::shared().displays();
+             Displays& displays = Hardware::shared().displays();
              const auto d = findDisplay(displays.all(), a[1]);
              if (!d)
                  return bad(QString("unknown display \"%1\" (connected: %2)").arg(a[1], listed(displayNames(displays.all()))));
@@ -479,11 +479,11 @@ Outcome run(const QStringList& args)
 
 QJsonObject status()
 {
-    Mac& mac = Mac::shared();
-    const Desk desk = mac.desk();
+    Hardware& hardware = Hardware::shared();
+    const Desk desk = hardware.desk();
     QJsonObject s;
     QJsonArray displays;
-    for (const DeskDisplay& d : mac.displays().all()) {
+    for (const DeskDisplay& d : hardware.displays().all()) {
         QJsonObject o{{"id", double(d.id)}, {"name", d.name},         {"builtin", d.builtin}, {"online", d.online},
                       {"x", d.x},           {"y", d.y},               {"mirrorOf", double(d.mirrorOf)}};
         if (size_t(d.mode) < d.modes.size()) {
@@ -492,7 +492,7 @@ QJsonObject status()
         }
         if (d.brightness)
             o["brightness"] = std::round(*d.brightness * 1000) / 1000;
-        if (const auto monitor = mac.displays().monitor(d.id)) {
+        if (const auto monitor = hardware.displays().monitor(d.id)) {
             QJsonObject m;
             for (auto [key, code] : {std::pair{"brightness", 0x10}, std::pair{"contrast", 0x12}, std::pair{"volume", 0x62},
                                      std::pair{"input", 0x60}})
@@ -506,7 +506,7 @@ QJsonObject status()
     s["displays"] = displays;
     // The pointer's display, and the system's appearance and accent as System Settings shows them.
     for (const platform::screens::Screen& screen : platform::screens::screens())
-        if (platform::screens::mouseInRect(mac.displays().pointer(), screen.frame))
+        if (platform::screens::mouseInRect(hardware.displays().pointer(), screen.frame))
             s["pointer"] = screen.localizedName;
     const platform::UserDefaults& defaults = platform::UserDefaults::standard();
     s["appearance"] = defaults.globalObject("AppleInterfaceStyle").toString() == "Dark" ? "dark" : "light";
@@ -515,7 +515,7 @@ QJsonObject status()
     if (desk.kvm) {
         bool away = true;
         for (uint32_t id : desk.kvm->displays) {
-            const auto d = mac.displays().display(id);
+            const auto d = hardware.displays().display(id);
             away = away && !(d && d->online);
         }
         s["kvm"] = QJsonObject{{"name", desk.kvm->name}, {"away", away}};

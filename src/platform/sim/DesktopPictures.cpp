@@ -3,7 +3,7 @@
 // so every simulated display has a picture of its own without any image shipped with us.
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
-#include "platform/sim/Mac.h"
+#include "platform/sim/Hardware.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -65,7 +65,7 @@ std::optional<QUrl> desktopImageURL(const platform::screens::Screen& screen)
     const uint32_t id = screen.deviceDescription.value("NSScreenNumber").toUInt(&ok);
     if (!ok)
         return std::nullopt;
-    const auto display = sim::Mac::shared().displays().display(id);
+    const auto display = sim::Hardware::shared().displays().display(id);
     if (!display || display->wallpaper.isEmpty())
         return std::nullopt;
     if (display->wallpaper.contains("://"))

@@ -3,7 +3,7 @@
 #include "platform/DisplayServices.h"
 #include "platform/PrivateFrameworks.h"
 #include "platform/sim/Session.h"
-#include "platform/sim/Mac.h"
+#include "platform/sim/Hardware.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace {
-sim::Displays& world() { return sim::Mac::shared().displays(); }
+sim::Displays& world() { return sim::Hardware::shared().displays(); }
 
 QRectF boundsOf(const sim::DeskDisplay& d)
 {

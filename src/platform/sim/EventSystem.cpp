@@ -1,6 +1,6 @@
 #include "platform/sim/EventSystem.h"
 
-#include "platform/sim/Mac.h"
+#include "platform/sim/Hardware.h"
 #include "platform/sim/Persistence.h"
 #include "platform/sim/SimAudio.h"
 
@@ -203,7 +203,7 @@ struct EventSystem::Impl {
         case 7: AudioSystem::shared().toggleDefaultOutputMute(); break;
         case 2:
         case 3: {
-            Displays& displays = Mac::shared().displays();
+            Displays& displays = Hardware::shared().displays();
             for (const DeskDisplay& d : displays.all())
                 if (d.builtin && d.online && d.brightness) {
                     displays.setBuiltinBrightness(d.id, *d.brightness + (code == 2 ? step : -step));

@@ -1,6 +1,6 @@
 // platform::ioreg and platform::avservice on the simulated Mac.
 #include "platform/IoRegistry.h"
-#include "platform/sim/Mac.h"
+#include "platform/sim/Hardware.h"
 
 #include <functional>
 
@@ -18,7 +18,7 @@ std::shared_ptr<sim::Monitor> attached(const Ref& service)
     auto m = service ? service->monitor.lock() : nullptr;
     if (!m)
         return nullptr;
-    const auto d = sim::Mac::shared().displays().display(m->displayID());
+    const auto d = sim::Hardware::shared().displays().display(m->displayID());
     return d && d->online ? m : nullptr;
 }
 } // namespace
@@ -27,7 +27,7 @@ std::shared_ptr<sim::Monitor> attached(const Ref& service)
 
 namespace platform::ioreg {
 namespace {
-sim::Displays& displays() { return sim::Mac::shared().displays(); }
+sim::Displays& displays() { return sim::Hardware::shared().displays(); }
 } // namespace
 
 int matchingServices(const QString& className, std::vector<Entry>& out)
@@ -87,7 +87,7 @@ namespace platform::avservice {
 
 Ref create(ioreg::Entry entry)
 {
-    const auto n = sim::Mac::shared().displays().node(entry);
+    const auto n = sim::Hardware::shared().displays().node(entry);
     if (!n)
         return nullptr;
     auto s = std::make_shared<Service>();

@@ -42,7 +42,6 @@ void Mac::install(const Desk& desk)
 void Mac::installParts(const Desk& desk, bool keepShared, const QJsonObject& state)
 {
     std::lock_guard lock(mutex_);
-    desk_ = desk;
     if (!keepShared) {
         sim::smc::install(desk.smc);
         sim::battery::install(desk.battery);
@@ -51,7 +50,7 @@ void Mac::installParts(const Desk& desk, bool keepShared, const QJsonObject& sta
     std::vector<DeskDisplay> displays = desk.displays;
     if (state.contains("displays"))
         Displays::restore(displays, state["displays"].toObject());
-    displays_.install(displays);
+    Hardware::shared().install(desk, displays);
     chargelimit::reset();
     power::reset();
     launchd::reset();
@@ -103,7 +102,7 @@ Mac::Boot Mac::boot(const Desk& desk, Role role)
                 pointed = app.pid;
         }
     events.setPointerTarget(pointed);
-    persistence::enable(state);
+    persistence::enable([] { return Mac::shared().snapshot(); }, state);
     persistence::flush();
     if (role == Role::application) {
         // What changed in the last moment before quitting is written too.
@@ -137,18 +136,12 @@ QJsonObject Mac::snapshot() const
     Desk desk;
     {
         std::lock_guard lock(mutex_);
-        desk = desk_;
+        desk = Hardware::shared().desk();
     }
     return QJsonObject{{"desk", persistence::fingerprint(desk)},
-                       {"displays", displays_.snapshot()},
+                       {"displays", Hardware::shared().displays().snapshot()},
                        {"audio", AudioSystem::shared().snapshot()},
                        {"accessibility", EventSystem::shared().trusted()}};
-}
-
-Desk Mac::desk() const
-{
-    std::lock_guard lock(mutex_);
-    return desk_;
 }
 
 } // namespace sim

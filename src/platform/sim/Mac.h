@@ -1,9 +1,12 @@
 #pragma once
 // The simulated Mac: the one implementation of the platform stand-in on this machine. It is
-// built from a desk file and holds the machine's state; tests change it at run time (plug a
-// monitor, switch the KVM away) and look at what the system's own code did to it.
+// built from a desk file; tests change it at run time (plug a monitor, switch the KVM away) and
+// look at what the system's own code did to it. It sits on top of the machine's parts (the
+// hardware, the SMC and battery, audio, input, the session, the desk's door): it installs them,
+// boots them, and gathers what is saved of them.
 #include "platform/sim/Desk.h"
 #include "platform/sim/Displays.h"
+#include "platform/sim/Hardware.h"
 
 #include <QJsonObject>
 #include <mutex>
@@ -33,15 +36,14 @@ public:
     static std::optional<Desk> stored();
     // The state this process keeps in memory, as saved (sim/Persistence.h).
     QJsonObject snapshot() const;
-    Desk desk() const;
-    Displays& displays() { return displays_; }
+    // The machine's hardware (sim/Hardware.h).
+    Desk desk() const { return Hardware::shared().desk(); }
+    Displays& displays() { return Hardware::shared().displays(); }
 
 private:
     Mac() = default;
     void installParts(const Desk& desk, bool keepShared, const QJsonObject& state);
-    mutable std::recursive_mutex mutex_;
-    Desk desk_;
-    Displays displays_;
+    mutable std::recursive_mutex mutex_; // one install at a time; a snapshot waits for it
 };
 
 } // namespace sim

@@ -3,7 +3,6 @@
 #include "platform/DispatchQueue.h"
 #include "platform/sim/Desk.h"
 #include "platform/sim/Machine.h"
-#include "platform/sim/Mac.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -28,6 +27,7 @@ struct Saver {
     bool enabled = false;
     bool running = false;
     std::mutex writing; // one capture-and-write at a time
+    std::function<QJsonObject()> snapshot;
     QJsonObject last;
 
     // False when the state could not be written; it is then still to be written.
@@ -40,7 +40,7 @@ struct Saver {
                 return true;
             dirty = false;
         }
-        const QJsonObject now = Mac::shared().snapshot();
+        const QJsonObject now = snapshot();
         if (now == last)
             return true;
         machine::Transaction tx;
@@ -94,12 +94,13 @@ Saver& saver()
 
 void changed() { saver().markDirty(); }
 
-void enable(const QJsonObject& saved)
+void enable(std::function<QJsonObject()> snapshot, const QJsonObject& saved)
 {
     Saver& s = saver();
     std::lock_guard w(s.writing);
     std::lock_guard lock(s.mutex);
     s.enabled = true;
+    s.snapshot = std::move(snapshot);
     s.last = saved;
 }
 

@@ -7,6 +7,7 @@
 // step never waits for the disk, and an unchanged machine writes nothing.
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 
 namespace sim {
 struct Desk;
@@ -17,9 +18,10 @@ namespace sim::persistence {
 // The machine changed in this process; cheap, callable with any lock held.
 void changed();
 // Saving on or off (off until the machine is booted from the sim root; tests that build
-// machines directly never save).
-// `saved` is what the sim root holds already, so that it is not written again unchanged.
-void enable(const QJsonObject& saved = {});
+// machines directly never save). `snapshot` captures the state to save (the whole machine
+// gathers it from its parts); `saved` is what the sim root holds already, so that it is not
+// written again unchanged.
+void enable(std::function<QJsonObject()> snapshot, const QJsonObject& saved = {});
 void disable();
 // Writes now what is not written yet.
 void flush();

@@ -7,9 +7,8 @@
 #include "platform/PowerAssertions.h"
 #include "platform/IdleState.h"
 #include "platform/RunningApps.h"
-#include "platform/sim/Mac.h"
+#include "platform/sim/Hardware.h"
 #include "platform/sim/PowerAssertionTable.h"
-#include "platform/sim/WindowInput.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -79,7 +78,7 @@ bool Session::input(uint32_t type, bool toThisApp, std::optional<QPointF> pointe
 {
     lastInput_ = platform::clock::now();
     if (pointer)
-        Mac::shared().displays().setPointer(*pointer);
+        Hardware::shared().displays().setPointer(*pointer);
     // Handlers may remove monitors: walk a copy.
     const auto monitors = monitors_;
     bool delivered = toThisApp;
@@ -343,10 +342,11 @@ bool postMouseEvent(MouseEvent kind, const QPointF& point)
 
 void warpPointer(const QPointF& point)
 {
-    sim::Mac::shared().displays().setPointer(toGlobal(point));
+    sim::Hardware::shared().displays().setPointer(toGlobal(point));
     // The application's windows see the window system's own pointer (hover effects): it moves too.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && platform::mainQueue::isCurrent()) {
-        sim::windowinput::warped(point);
+        if (const auto& observer = sim::Session::shared().warpObserver())
+            observer(point);
         QCursor::setPos(point.toPoint());
     }
 }

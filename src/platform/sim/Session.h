@@ -8,6 +8,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -82,6 +83,12 @@ public:
                                   platform::windowing::ConnectionID target, platform::cf::StringRef key,
                                   platform::cf::TypeRef value);
 
+    // Told when the system warps the window system's pointer to `eventPoint` (event
+    // coordinates, top-left origin), so that the motion coming back for it is not taken for
+    // the person's (sim/WindowInput.h). Lasts as long as the process, as the windows do.
+    void setWarpObserver(std::function<void(const QPointF& eventPoint)> observer) { warpObserver_ = std::move(observer); }
+    const std::function<void(const QPointF&)>& warpObserver() const { return warpObserver_; }
+
     // Display assertions held by other processes, by type.
     void setOtherAssertions(const QString& type, int count) { others_[type] = count; }
     enum class StatusQuery { ok, fails, malformed };
@@ -112,6 +119,7 @@ private:
     std::optional<int64_t> pressed_; // the window the button went down on
     StatusQuery query_ = StatusQuery::ok;
     std::map<QString, bool> connectionProperties_;
+    std::function<void(const QPointF&)> warpObserver_;
 };
 
 // The window server's private calls by name, for the run-time symbol lookup; null for others.

@@ -133,6 +133,7 @@ void install()
     gFilter = new Filter;
     gFilter->setParent(app);
     app->installEventFilter(gFilter);
+    Session::shared().setWarpObserver([](const QPointF& eventPoint) { warped(eventPoint); });
 }
 
 void warped(const QPointF& eventPoint)
