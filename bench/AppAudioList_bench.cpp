@@ -19,7 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/sim/Mac.h"
 #include "platform/sim/SimAudio.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -44,7 +44,7 @@ struct Desk {
         platform::paths::setSimRoot(root.path());
         platform::clock::testing::useVirtual();
         platform::UserDefaults::standard().reload();
-        Showcase::setEnabledForTesting(false);
+        ShowcaseMode::setEnabledForTesting(false);
         sim::Mac::shared().install(sim::Desk::parse(sim::Desk::defaultJson()).value());
         sim::AudioSystem& sys = sim::AudioSystem::shared();
         const char* colours[] = {"#ff3b30", "#34c759", "#007aff", "#ff9500", "#af52de"};
@@ -133,7 +133,7 @@ void sliderMove(benchmark::State& state)
     // With the argument 1 nothing is written to the settings store (as in the showcase mode),
     // which tells the store's share of a move.
     if (state.range(0))
-        Showcase::setEnabledForTesting(true);
+        ShowcaseMode::setEnabledForTesting(true);
     for (auto _ : state) {
         x = x > slider->width() - 20 ? 20 : x + 3;
         const QPointF at(x, start.y());

@@ -7,7 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/sim/Desk.h"
 #include "platform/sim/Mac.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ inline void installDefaultBenchDesk(const QString& simRoot)
     platform::paths::setSimRoot(simRoot);
     platform::clock::testing::useVirtual();
     platform::UserDefaults::standard().reload();
-    Showcase::setEnabledForTesting(false);
+    ShowcaseMode::setEnabledForTesting(false);
     sim::Mac::shared().install(sim::Desk::parse(sim::Desk::defaultJson()).value());
     bridge_forget_cached_clients();
 }

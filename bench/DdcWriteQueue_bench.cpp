@@ -6,7 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/sim/Mac.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 #include "QtBenchmarkMain.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ void SliderBurst(benchmark::State& state)
     QTemporaryDir dir;
     platform::paths::setSimRoot(dir.path());
     platform::UserDefaults::standard().reload();
-    Showcase::setEnabledForTesting(false);
+    ShowcaseMode::setEnabledForTesting(false);
     sim::Mac::shared().install(sim::Desk::parse(sim::Desk::defaultJson()).value());
     const int changes = int(state.range(0));
 

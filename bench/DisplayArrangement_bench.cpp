@@ -10,7 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/sim/Mac.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 #include "QtBenchmarkMain.h"
 
 #include <QApplication>
@@ -31,7 +31,7 @@ struct Desk {
     {
         platform::paths::setSimRoot(dir.path());
         platform::UserDefaults::standard().reload();
-        Showcase::setEnabledForTesting(false);
+        ShowcaseMode::setEnabledForTesting(false);
         sim::Mac::shared().install(sim::Desk::parse(sim::Desk::defaultJson()).value());
         manager = std::make_unique<DisplayManager>();
         settle();

@@ -12,7 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 
 #include <QApplication>
 #include <QImage>
@@ -53,7 +53,7 @@ struct Fixture {
     {
         platform::paths::setSimRoot(dir.path());
         platform::UserDefaults::standard().reload();
-        Showcase::setEnabledForTesting(false);
+        ShowcaseMode::setEnabledForTesting(false);
         section = std::make_unique<HistorySection>(day(1440), 80);
         section->setAttribute(Qt::WA_DontShowOnScreen);
         section->resize(kSection);

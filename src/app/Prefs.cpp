@@ -1,7 +1,7 @@
 #include "app/Prefs.h"
 
+#include "app/InterfaceLanguage.h"
 #include "platform/Log.h"
-#include "window/AppLanguage.h"
 
 #include <cmath>
 #include <limits>
@@ -69,14 +69,14 @@ int Prefs::intValue(const QString& key, int fallback)
 
 bool Prefs::set(const QString& key, const QVariant& value)
 {
-    if (Showcase::isEnabled())
+    if (ShowcaseMode::isEnabled())
         return true;
     return d().set(key, value);
 }
 
 void Prefs::remove(const QString& key)
 {
-    if (Showcase::isEnabled())
+    if (ShowcaseMode::isEnabled())
         return;
     d().remove(key);
 }
@@ -100,8 +100,7 @@ QLocale Locale::fromPreferred(const QStringList& preferredLocalizations)
 QStringList Locale::preferredLocalizations()
 {
     // The application's own choice (a launch argument, then its settings) or the system's list.
-    const auto& store = Prefs::d();
-    return {AppLanguage::localization(store.object("AppleLanguages"), store.globalObject("AppleLanguages"))};
+    return {InterfaceLanguage::inForce()};
 }
 
 namespace {

@@ -4,7 +4,7 @@
 // showcase mode.
 #include "app/Codable.h"
 #include "platform/UserDefaults.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 
 #include <QLocale>
 #include <QString>
@@ -47,7 +47,7 @@ public:
     template <class T>
     static bool setCodable(const std::optional<T>& value, const QString& key)
     {
-        if (Showcase::isEnabled())
+        if (ShowcaseMode::isEnabled())
             return true;
         if (!value) {
             d().remove(key);

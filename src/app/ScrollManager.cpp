@@ -4,7 +4,6 @@
 #include "app/SyntheticEvents.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
-#include "showcase/Showcase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "app/Updater.h"
 
 #include "platform/Windowing.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 
 #include <QPointer>
 
@@ -13,7 +13,7 @@ Updater& Updater::shared()
 
 Updater::Updater()
 {
-    controller_ = std::make_unique<platform::updates::StandardUpdaterController>(!Showcase::isEnabled(), this);
+    controller_ = std::make_unique<platform::updates::StandardUpdaterController>(!ShowcaseMode::isEnabled(), this);
     QPointer<Updater> self(this);
     controller_->updater().observeCanCheckForUpdates([self](bool can) {
         if (self && self->canCheck_ != can) {

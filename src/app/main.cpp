@@ -94,11 +94,11 @@ int main(int argc, char** argv)
     delegate.openURLs(urls);
 
     // In the showcase mode the staging decides which window shows.
-    if (!label.isShown() && !Showcase::isEnabled())
+    if (!label.isShown() && !ShowcaseMode::isEnabled())
         Notifications::shared().post(Notifications::kOpenMainWindow);
     QTimer::singleShot(0, &app, [&label] {
         platform::log::write(label.isShown()           ? "Pelorn: running, menu-bar icon shown"
-                             : Showcase::isEnabled() ? "Pelorn: running without a status area, staging"
+                             : ShowcaseMode::isEnabled() ? "Pelorn: running without a status area, staging"
                                                      : "Pelorn: running without a status area, main window open");
     });
     const int code = app.exec();

@@ -8,7 +8,7 @@
 #include "battery/BatteryManager.h"
 #include "display/DisplayManager.h"
 #include "platform/Audio.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -77,7 +77,7 @@ void AutomationManager::setEnabled(bool on)
 {
     enabled_ = on;
     emit changed();
-    if (!Showcase::isEnabled())
+    if (!ShowcaseMode::isEnabled())
         Prefs::d().set(kEnabledKey, on);
 }
 
@@ -230,7 +230,7 @@ void AutomationManager::displaysChanged(const std::vector<DisplayInfo>& displays
     const std::optional<std::set<QString>> was = connected_;
     connected_ = now;
 
-    if (!enabled_ || Showcase::isEnabled())
+    if (!enabled_ || ShowcaseMode::isEnabled())
         return;
 
     std::set<QString> keys;

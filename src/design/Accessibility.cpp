@@ -1,6 +1,5 @@
 #include "design/Accessibility.h"
 
-#include "design/Sliders.h"
 #include "design/Theme.h"
 
 #include <QAccessibleObject>
@@ -302,13 +301,13 @@ QString ownerName(const QWidget* w)
     return {};
 }
 
-// The sliders: one adjustable element whose value is the level, set, increased and decreased
-// through the same path as a drag.
-template <class Slider>
-class SliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// The drawn sliders: one adjustable element whose value is the level, set, increased and
+// decreased through the same path as a drag.
+class DrawnLevelAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit SliderAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Slider) {}
-    Slider* slider() const { return static_cast<Slider*>(widget()); }
+    explicit DrawnLevelAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Slider) {}
+    // None once the slider's own destructor has run.
+    DrawnLevel* slider() const { return dynamic_cast<DrawnLevel*>(widget()); }
 
     void* interface_cast(QAccessible::InterfaceType t) override
     {
@@ -319,21 +318,21 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return slider()->accessibilityValue();
+            return slider() ? slider()->accessibilityValue() : QString();
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return ownerName(widget());
         return QAccessibleWidget::text(t);
     }
-    QVariant currentValue() const override { return slider()->accessibilityValue().toLongLong(); }
+    QVariant currentValue() const override { return slider() ? slider()->accessibilityValue().toLongLong() : QVariant(); }
     void setCurrentValue(const QVariant& v) override
     {
         bool ok = false;
         const double level = v.toDouble(&ok);
-        if (ok && std::isfinite(level))
-            slider()->accessibilitySet(level);
+        if (DrawnLevel* s = slider(); s && ok && std::isfinite(level))
+            s->accessibilitySet(level);
     }
-    QVariant maximumValue() const override { return slider()->range().upper; }
-    QVariant minimumValue() const override { return slider()->range().lower; }
+    QVariant maximumValue() const override { return slider() ? slider()->range().upper : QVariant(); }
+    QVariant minimumValue() const override { return slider() ? slider()->range().lower : QVariant(); }
     QVariant minimumStepSize() const override { return kStep; }
 
     QStringList actionNames() const override
@@ -342,10 +341,11 @@ public:
     }
     void doAction(const QString& name) override
     {
-        if (name == increaseAction())
-            slider()->accessibilityIncrement();
-        else if (name == decreaseAction())
-            slider()->accessibilityDecrement();
+        DrawnLevel* s = slider();
+        if (s && name == increaseAction())
+            s->accessibilityIncrement();
+        else if (s && name == decreaseAction())
+            s->accessibilityDecrement();
         else
             QAccessibleWidget::doAction(name);
     }
@@ -379,16 +379,16 @@ public:
     }
 };
 
-// The platform slider inside a ValueSlider: named by the row's title, its value the level
-// (not the slider's internal steps).
+// The platform slider inside a level row: named by the row's title, its value the level (not
+// the slider's internal steps).
 class LevelSliderAccessible : public PlatformSliderAccessible {
 public:
     using PlatformSliderAccessible::PlatformSliderAccessible;
-    ValueSlider* row() const { return qobject_cast<ValueSlider*>(widget()->parentWidget()); }
+    LevelRow* row() const { return dynamic_cast<LevelRow*>(widget()->parentWidget()); }
 
     QString text(QAccessible::Text t) const override
     {
-        if (const ValueSlider* r = row()) {
+        if (const LevelRow* r = row()) {
             if (t == QAccessible::Value)
                 return r->readout();
             if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
@@ -401,7 +401,7 @@ public:
     {
         bool ok = false;
         const double level = v.toDouble(&ok);
-        if (ValueSlider* r = row(); r && ok && std::isfinite(level))
+        if (LevelRow* r = row(); r && ok && std::isfinite(level))
             r->setLevelAsDragged(level);
     }
     QVariant maximumValue() const override { return row() ? row()->range().upper : QVariant(); }
@@ -476,10 +476,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* w = static_cast<QWidget*>(object);
-    if (className == QLatin1String("ControlSlider"))
-        return new SliderAccessible<ControlSlider>(w);
-    if (className == QLatin1String("MiniSlider"))
-        return new SliderAccessible<MiniSlider>(w);
+    if (dynamic_cast<DrawnLevel*>(w))
+        return new DrawnLevelAccessible(w);
     if (className == QLatin1String("LevelSlider"))
         return new LevelSliderAccessible(w);
     // Only for a widget still whole: Qt asks for the parent's interface while a widget's

@@ -5,6 +5,8 @@
 // constructor. Interfaces are made on first query and cached, so `install()` must run before
 // any control exists and after the QApplication (Qt asks the factory installed last first):
 // main calls it, and every control's constructor calls it first.
+#include "design/Bindings.h"
+
 #include <QAccessible>
 #include <QString>
 #include <functional>
@@ -33,6 +35,33 @@ struct Face {
 
 // Gives `widget` its face; call before anything names the widget (that makes the interface).
 void describe(QWidget* widget, Face face);
+
+// A level control drawn by us (the capsule and the knob slider): a reader hears its rounded
+// level, sets it as a drag would, and steps it within its range.
+class DrawnLevel {
+public:
+    virtual ~DrawnLevel() = default;
+    virtual ClosedRange range() const = 0;
+    virtual QString accessibilityValue() const = 0;
+    virtual void accessibilitySet(double value) = 0;
+    virtual void accessibilityIncrement() = 0;
+    virtual void accessibilityDecrement() = 0;
+};
+
+// The labelled row around a platform slider of the class "LevelSlider": a reader hears the
+// row's title and level, not the slider's internal steps.
+class LevelRow {
+public:
+    virtual ~LevelRow() = default;
+    virtual QString title() const = 0;
+    virtual QString readout() const = 0;
+    virtual double level() const = 0;
+    virtual ClosedRange range() const = 0;
+    // What one arrow press or accessibility step moves the level by.
+    virtual double step() const = 0;
+    // A level from assistive technology, applied as a drag to it would apply it.
+    virtual void setLevelAsDragged(double level) = 0;
+};
 
 // A widget that draws a list of items itself (rather than one widget per item) shows each item
 // as a child element: named, in its place, enabled or not, pressed through `activate`.

@@ -2,7 +2,7 @@
 // The small form controls of the cards: a check box, a disclosure group, a plain text field, a
 // divider and text that wraps. Like `Switch`, the check box and the disclosure group read their
 // state through a binding at every paint, so a change the owner refuses never shows as applied.
-#include "design/Rows.h"
+#include "design/Bindings.h"
 #include "design/TextLine.h"
 
 #include <QLineEdit>

@@ -1,6 +1,7 @@
 #pragma once
 // Rows inside cards: a label with a value, a labelled switch, a selectable list entry with
 // hover highlight and check mark, and a status chip. Texts are shown verbatim.
+#include "design/Bindings.h"
 #include "design/Theme.h"
 
 #include <QColor>
@@ -12,11 +13,6 @@ class QHBoxLayout;
 class SymbolView;
 class TextLine;
 class WrappingText;
-
-struct BoolBinding {
-    std::function<bool()> get;
-    std::function<void(bool)> set;
-};
 
 class StatRow : public QWidget {
     Q_OBJECT

@@ -1,6 +1,8 @@
 #pragma once
 // The level controls. The caller owns the value: sliders read it through a binding (or are
 // given it) and write every change at once; only the drawing follows with a spring.
+#include "design/Accessibility.h"
+#include "design/Bindings.h"
 #include "design/Spring.h"
 
 #include <QSlider>
@@ -12,21 +14,9 @@ class SymbolReplace;
 class SymbolView;
 class TextLine;
 
-// A value the caller owns: read for drawing, written by the control.
-struct DoubleBinding {
-    std::function<double()> get;
-    std::function<void(double)> set;
-};
-
-struct ClosedRange {
-    double lower;
-    double upper;
-    double clamp(double v) const { return v <= lower ? lower : v > upper ? upper : v; }
-};
-
 // The panel's large capsule slider: the whole capsule is the touch area, a white fill grows
 // from the left, the symbol at the left end can be a button of its own (mute).
-class ControlSlider : public QWidget {
+class ControlSlider : public QWidget, public design::a11y::DrawnLevel {
     Q_OBJECT
 public:
     ControlSlider(QString symbol, DoubleBinding value, ClosedRange range, std::function<void()> onSymbolTap,
@@ -52,13 +42,13 @@ public:
     qreal fillWidth() const;
     bool symbolOnFill() const;
 
-    ClosedRange range() const { return range_; }
+    ClosedRange range() const override { return range_; }
     // What assistive technology reads and writes: the rounded level, a level set as a drag
     // sets it, and steps of five that stop at the bounds.
-    QString accessibilityValue() const;
-    void accessibilitySet(double value);
-    void accessibilityIncrement();
-    void accessibilityDecrement();
+    QString accessibilityValue() const override;
+    void accessibilitySet(double value) override;
+    void accessibilityIncrement() override;
+    void accessibilityDecrement() override;
 
     QSize sizeHint() const override;
 
@@ -88,7 +78,7 @@ private:
 // A thin slider with a round knob over a range (0-100 unless given); every new level goes to
 // `onChange`, clamped to the range. A value given while the knob is dragged is held until the
 // drag ends, so the knob stays under the pointer.
-class MiniSlider : public QWidget {
+class MiniSlider : public QWidget, public design::a11y::DrawnLevel {
     Q_OBJECT
 public:
     MiniSlider(double value, std::function<void(double)> onChange, qreal knob, QWidget* parent = nullptr);
@@ -98,16 +88,16 @@ public:
     void setValue(double value);
     double value() const { return value_; }
     void setRange(ClosedRange range);
-    ClosedRange range() const { return range_; }
+    ClosedRange range() const override { return range_; }
     bool isDragging() const { return dragging_; }
     // Knob offset from the left for the value, and the level under a pointer, in a slider w wide.
     static qreal knobOffset(double value, qreal w, qreal knob, ClosedRange range = {0, 100});
     static double levelAt(qreal x, qreal w, qreal knob, ClosedRange range = {0, 100});
 
-    QString accessibilityValue() const;
-    void accessibilitySet(double value);
-    void accessibilityIncrement();
-    void accessibilityDecrement();
+    QString accessibilityValue() const override;
+    void accessibilitySet(double value) override;
+    void accessibilityIncrement() override;
+    void accessibilityDecrement() override;
     QSize sizeHint() const override { return {120, 22}; }
 
 protected:
@@ -142,14 +132,14 @@ protected:
 };
 
 // A labelled row: title and readout above, symbol and the platform's slider below.
-class ValueSlider : public QWidget {
+class ValueSlider : public QWidget, public design::a11y::LevelRow {
     Q_OBJECT
 public:
     ValueSlider(QString title, QString symbol, std::optional<QString> valueText, DoubleBinding value,
                 ClosedRange range, std::function<void()> onSymbolTap, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
-    QString title() const { return title_; }
+    QString title() const override { return title_; }
     void setSymbol(const QString& symbol);
     void setValueText(std::optional<QString> text);
     // The caller changed the value. While the person drags the knob it stays under the pointer,
@@ -158,13 +148,11 @@ public:
 
     // "%43" for 42.6: the percent sign first, the Turkish order.
     static QString percentText(double value);
-    QString readout() const;
-    double level() const { return value_.get(); }
-    ClosedRange range() const { return range_; }
-    // What one arrow press or accessibility step moves the level by.
-    double step() const;
-    // A level from assistive technology, applied as a drag to it would apply it.
-    void setLevelAsDragged(double level);
+    QString readout() const override;
+    double level() const override { return value_.get(); }
+    ClosedRange range() const override { return range_; }
+    double step() const override;
+    void setLevelAsDragged(double level) override;
     QSlider* slider() const { return slider_; }
     QWidget* symbolButton() const { return symbolButton_; }
 

@@ -2,7 +2,6 @@
 
 #include "app/Prefs.h"
 #include "app/Texts.h"
-#include "showcase/Showcase.h"
 
 #include <QJsonObject>
 #include <QMetaObject>

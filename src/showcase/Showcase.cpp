@@ -1,7 +1,5 @@
 #include "showcase/Showcase.h"
 
-#include "app/Hub.h"
-#include "app/Prefs.h"
 #include "audio/AudioManager.h"
 #include "automation/AutomationManager.h"
 #include "battery/BatteryManager.h"
@@ -9,73 +7,9 @@
 #include "platform/Audio.h"
 #include "platform/UserDefaults.h"
 
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QUuid>
-#include <atomic>
 #include <cmath>
-
-namespace {
-
-const QMap<QString, QString>& env()
-{
-    static const QMap<QString, QString> e = [] {
-        QMap<QString, QString> m;
-        const QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-        for (const QString& k : pe.keys())
-            m.insert(k, pe.value(k));
-        return m;
-    }();
-    return e;
-}
-
-// -1: follow the environment; 0/1: forced by a test.
-std::atomic<int> gForced{-1};
-// Variables a test set in place of the environment's (main thread only).
-QMap<QString, std::optional<QString>> gTestVariables;
-
-} // namespace
-
-bool Showcase::enabledIn(const QMap<QString, QString>& environment)
-{
-    const auto it = environment.find("PELORN_SHOWCASE");
-    return it != environment.end() && it.value() == "1";
-}
-
-bool Showcase::isEnabled()
-{
-    const int forced = gForced.load(std::memory_order_relaxed);
-    if (forced >= 0)
-        return forced == 1;
-    static const bool enabled = enabledIn(env());
-    return enabled;
-}
-
-std::optional<QString> Showcase::variable(const QString& name)
-{
-    if (const auto forced = gTestVariables.find(name); forced != gTestVariables.end())
-        return forced.value();
-    const auto it = env().find(name);
-    if (it == env().end())
-        return std::nullopt;
-    return it.value();
-}
-
-bool Showcase::isEnglish()
-{
-    const QStringList langs = Locale::preferredLocalizations();
-    return !langs.isEmpty() && langs.first().startsWith("en");
-}
-
-void Showcase::setEnabledForTesting(std::optional<bool> enabled)
-{
-    gForced = enabled ? int(*enabled) : -1;
-}
-
-void Showcase::setVariablesForTesting(const QMap<QString, std::optional<QString>>& variables)
-{
-    gTestVariables = variables;
-}
 
 std::optional<double> Showcase::decimalNumber(const QString& text)
 {
@@ -110,7 +44,7 @@ QVariant Showcase::typedArgument(const QString& text)
 
 void Showcase::prepareDefaults()
 {
-    if (!isEnabled())
+    if (!ShowcaseMode::isEnabled())
         return;
     auto& store = platform::UserDefaults::standard();
     QVariantMap converted = store.argumentDomain();
@@ -134,7 +68,7 @@ void Showcase::addSampleProfile(const DisplayManager& display, const AudioManage
     base.displayName = externals.front().name;
     // The copy is what the profile list holds; the base itself is never stored.
     KVMProfile p = automation.duplicate(base);
-    p.name = isEnglish() ? "Desk setup" : "Masa kurulumu";
+    p.name = ShowcaseMode::isEnglish() ? "Desk setup" : "Masa kurulumu";
     p.enabled = true;
     using namespace platform::audio;
     for (const AudioDevice& d : audio.outputs())

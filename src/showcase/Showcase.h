@@ -1,7 +1,8 @@
 #pragma once
-// The showcase switch: a process-wide mode for product screenshots in which nothing is
-// persisted and no profile is applied by itself, sample data stands in for the machine's own,
-// and the application stages its windows and describes them in an info file.
+// The showcase mode's stage: for product screenshots the application stages its panel and
+// windows and describes them in an info file. Whether the mode is on is ShowcaseMode's.
+#include "showcase/ShowcaseMode.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QMap>
@@ -15,7 +16,6 @@
 #include <optional>
 #include <vector>
 
-struct AudioDevice;
 class QAbstractScrollArea;
 class QWidget;
 class AudioManager;
@@ -26,14 +26,6 @@ class DisplayManager;
 class Showcase {
 public:
     Showcase() = delete;
-
-    // True exactly when PELORN_SHOWCASE is "1"; read once, constant for the process.
-    static bool isEnabled();
-    static bool enabledIn(const QMap<QString, QString>& environment);
-    // One variable of the environment the switch was read from; none when it is absent.
-    static std::optional<QString> variable(const QString& name);
-    // The interface speaks English: its first preferred localization begins with "en".
-    static bool isEnglish();
 
     // Before any manager exists: the launch arguments become a volatile domain with typed
     // values (see typedArgument), and an empty profile list is added when none is given, so
@@ -51,13 +43,6 @@ public:
     // stored profile of the run; none without an external display.
     static void addSampleProfile(const DisplayManager& display, const AudioManager& audio,
                                  const BatteryManager& battery, AutomationManager& automation);
-
-    // What the mode changes in the sound device lists: tidied names and the devices it
-    // presents as the defaults. Outside the mode names pass unchanged and there is no default.
-    static QString presentedName(const QString& name);
-    static QString presentedName(const QString& name, bool showcase, bool english);
-    static std::optional<uint32_t> presentedOutput(const std::vector<AudioDevice>& outputs);
-    static std::optional<uint32_t> presentedInput(const std::vector<AudioDevice>& inputs);
 
     // Staging geometry. Frames are global screen coordinates (bottom-left origin, y up);
     // synthesised events and pointer warps take event coordinates (top-left origin, y down).
@@ -142,12 +127,6 @@ public:
     static QWidget* backdrop();
     static QWidget* panelWindow();
     static QWidget* mainWindow();
-
-    // Tests only: force the switch for this process (nullopt goes back to the environment).
-    static void setEnabledForTesting(std::optional<bool> enabled);
-    // Tests only: what variable() answers for these names instead of the environment (a
-    // missing value: absent); an empty map goes back to the environment.
-    static void setVariablesForTesting(const QMap<QString, std::optional<QString>>& variables);
 
 private:
     static void ready();

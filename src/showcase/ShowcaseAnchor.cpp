@@ -71,7 +71,7 @@ private:
 
 void showcaseAnchor(QWidget* view, const QString& name)
 {
-    if (!view || !Showcase::isEnabled())
+    if (!view || !ShowcaseMode::isEnabled())
         return;
     new AnchorWatcher(view, name);
 }

@@ -88,12 +88,12 @@ QWidget* Showcase::mainWindow() { return gMain; }
 
 void Showcase::start()
 {
-    if (!isEnabled())
+    if (!ShowcaseMode::isEnabled())
         return;
     Hub& hub = Hub::shared();
     addSampleProfile(hub.display, hub.audio, hub.battery, hub.automation);
 
-    const auto colour = backdropColor(variable("PELORN_SHOWCASE_BACKDROP"));
+    const auto colour = backdropColor(ShowcaseMode::variable("PELORN_SHOWCASE_BACKDROP"));
     const auto screen = platform::screens::mainScreen();
     if (colour && screen) {
         auto* backdrop = new ShowcaseBackdrop(*colour);
@@ -103,7 +103,7 @@ void Showcase::start()
         gBackdrop = backdrop;
     }
     platform::mainQueue::asyncAfter(kOpenDelay, [] {
-        if (variable("PELORN_SHOWCASE_PANEL") == QStringLiteral("1"))
+        if (ShowcaseMode::variable("PELORN_SHOWCASE_PANEL") == QStringLiteral("1"))
             openPanel();
         else
             openMainWindow();
@@ -112,7 +112,7 @@ void Showcase::start()
 
 void Showcase::openMainWindow()
 {
-    const auto page = Router::Page::fromRawValue(variable("PELORN_SHOWCASE_PAGE").value_or(QString()));
+    const auto page = Router::Page::fromRawValue(ShowcaseMode::variable("PELORN_SHOWCASE_PAGE").value_or(QString()));
     Router::shared().setPage(page.value_or(Router::Page::overview));
     Notifications::shared().post(Notifications::kOpenMainWindow);
 
@@ -132,7 +132,7 @@ void Showcase::openMainWindow()
         allowOffscreen(window);
         gMain = window;
 
-        QString text = variable("PELORN_SHOWCASE_SIZE").value_or(kDefaultSize);
+        QString text = ShowcaseMode::variable("PELORN_SHOWCASE_SIZE").value_or(kDefaultSize);
         const bool fit = text.endsWith(QLatin1String("xfit"));
         if (fit)
             text.replace(QLatin1String("fit"), QLatin1String("900"));
@@ -319,7 +319,7 @@ void Showcase::ready()
                 focused->clearFocus();
             gMain->setFocus(Qt::OtherFocusReason);
         }
-        platform::mainQueue::asyncAfter(kInfoDelay, [] { writeInfo(currentInfo(), variable("PELORN_SHOWCASE_INFO")); });
+        platform::mainQueue::asyncAfter(kInfoDelay, [] { writeInfo(currentInfo(), ShowcaseMode::variable("PELORN_SHOWCASE_INFO")); });
     });
 }
 

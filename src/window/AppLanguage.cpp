@@ -1,5 +1,6 @@
 #include "window/AppLanguage.h"
 
+#include "app/InterfaceLanguage.h"
 #include "app/Prefs.h"
 #include "platform/Bundle.h"
 #include "platform/Launch.h"
@@ -7,26 +8,6 @@
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
-
-namespace {
-
-constexpr const char* kKey = "AppleLanguages";
-
-// The strings of a stored array, or nothing when the value is not an array of strings.
-std::optional<QStringList> strings(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
-        return std::nullopt;
-    QStringList out;
-    for (const QVariant& e : value.toList()) {
-        if (e.typeId() != QMetaType::QString)
-            return std::nullopt;
-        out << e.toString();
-    }
-    return out;
-}
-
-} // namespace
 
 const std::array<AppLanguage, 3>& AppLanguage::allCases()
 {
@@ -54,20 +35,15 @@ QString AppLanguage::rawValue() const
 
 AppLanguage AppLanguage::fromStored(const QVariant& stored)
 {
-    const auto list = strings(stored);
-    if (!list || list->isEmpty())
+    const auto fixed = InterfaceLanguage::fixedBy(stored);
+    if (!fixed)
         return system;
-    const QString& first = list->first();
-    if (first.startsWith(QLatin1String("en")))
-        return en;
-    if (first.startsWith(QLatin1String("tr")))
-        return tr;
-    return system;
+    return fromRawValue(*fixed).value_or(system);
 }
 
 AppLanguage AppLanguage::current()
 {
-    return fromStored(platform::UserDefaults::standard().persistentDomain().value(kKey));
+    return fromStored(platform::UserDefaults::standard().persistentDomain().value(InterfaceLanguage::kKey));
 }
 
 AppLanguage AppLanguage::launched()
@@ -80,9 +56,9 @@ void AppLanguage::apply() const
 {
     // Through Prefs, so that the showcase mode leaves the user's choice alone.
     if (value_ == system)
-        Prefs::remove(kKey);
+        Prefs::remove(InterfaceLanguage::kKey);
     else
-        Prefs::set(kKey, QVariantList{rawValue()});
+        Prefs::set(InterfaceLanguage::kKey, QVariantList{rawValue()});
 }
 
 void AppLanguage::relaunch()
@@ -95,17 +71,4 @@ void AppLanguage::relaunch()
                                   {QStringLiteral("-c"), QString::fromLatin1(kRelaunchCommand), platform::bundle::mainPath()});
     (void)shell.run(); // without the shell there is no new instance, but the request to quit stands
     QCoreApplication::quit();
-}
-
-QString AppLanguage::localization(const QVariant& chosen, const QVariant& systemLanguages)
-{
-    const AppLanguage choice = fromStored(chosen);
-    if (choice != system)
-        return choice.rawValue();
-    for (const QString& language : strings(systemLanguages).value_or(QStringList())) {
-        const QString code = language.section(u'-', 0, 0).section(u'_', 0, 0).toLower();
-        if (code == QLatin1String("en") || code == QLatin1String("tr"))
-            return code;
-    }
-    return QStringLiteral("tr"); // the development language
 }

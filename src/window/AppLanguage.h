@@ -20,9 +20,8 @@ public:
     QString rawValue() const;
     QString id() const { return rawValue(); }
 
-    // The choice a stored "AppleLanguages" value stands for. Only an array of strings counts,
-    // and only its first element: "en…" is English, then "tr…" Turkish; anything else
-    // (nothing, an empty array, a plain string, another language first) is the system's.
+    // The choice a stored "AppleLanguages" value stands for (InterfaceLanguage::fixedBy); a value
+    // that fixes no language is the system's.
     static AppLanguage fromStored(const QVariant& stored);
     // The stored choice, from the application's own persistent settings.
     static AppLanguage current();
@@ -37,10 +36,6 @@ public:
     // instance reads the stored language. The shell gets the bundle's path as $0.
     static constexpr const char* kRelaunchCommand = "sleep 0.8; /usr/bin/open \"$0\"";
     static void relaunch();
-
-    // The localisation the application runs in, "tr" or "en": the chosen one, or for the
-    // system's choice the first of the system's languages that the application has, or Turkish.
-    static QString localization(const QVariant& chosen, const QVariant& systemLanguages);
 
     friend bool operator==(AppLanguage a, AppLanguage b) { return a.value_ == b.value_; }
 

@@ -108,12 +108,12 @@ TEST_F(PrefsTest, NothingIsWrittenInShowcaseMode)
     Prefs::d().set("audio.step", 5.0);
     Prefs::setCodable(std::optional<std::map<QString, double>>({{"A", 1.0}}), "display.dimming");
     const QVariantMap before = Prefs::d().persistentDomain();
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     Prefs::set("audio.step", 10.0);
     Prefs::setCodable(std::optional<std::map<QString, double>>({{"B", 2.0}}), "display.dimming");
     Prefs::setCodable(std::optional<std::map<QString, double>>(), "display.dimming");
     EXPECT_EQ(Prefs::d().persistentDomain(), before);
-    Showcase::setEnabledForTesting(false);
+    ShowcaseMode::setEnabledForTesting(false);
     // A relaunch without the mode sees the user's settings unchanged.
     Prefs::d().reload();
     EXPECT_EQ(Prefs::doubleValue("audio.step", 0), 5.0);

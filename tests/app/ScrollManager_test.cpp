@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/sim/EventSystem.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 #include "support/SimTest.h"
 
 #include <chrono>
@@ -333,7 +333,7 @@ TEST_F(ScrollTest, SettingsMigrateOnceAndShowcaseStoresNothing)
             store.remove(key);
         for (auto it = c.stored.begin(); it != c.stored.end(); ++it)
             store.set(it.key(), it.value());
-        Showcase::setEnabledForTesting(c.showcase);
+        ShowcaseMode::setEnabledForTesting(c.showcase);
         ScrollManager m;
         EXPECT_EQ(m.step(), c.step);
         EXPECT_EQ(m.smoothness(), c.smoothness);
@@ -343,7 +343,7 @@ TEST_F(ScrollTest, SettingsMigrateOnceAndShowcaseStoresNothing)
         m.setSmoothEnabled(false);
         EXPECT_EQ(store.object("scroll.smooth").isValid(), !c.showcase);
         EXPECT_FALSE(m.smoothEnabled()) << "works for the run either way";
-        Showcase::setEnabledForTesting(false);
+        ShowcaseMode::setEnabledForTesting(false);
     }
 }
 

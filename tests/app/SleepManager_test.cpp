@@ -1,7 +1,7 @@
 #include "app/SleepManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/sim/PowerAssertionTable.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 #include "support/SimTest.h"
 
 namespace {
@@ -98,7 +98,7 @@ TEST_F(SleepTest, StoredSwitchesAreReadAndShowcaseStoresNothing)
     }
     EXPECT_EQ(held(), "") << "released with the manager";
 
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     SleepManager m;
     m.setPreventSleep(false);
     EXPECT_EQ(held(), "") << "the switch works for the run";

@@ -8,7 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/sim/Session.h"
 #include "platform/sim/Updates.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 #include "support/SimTest.h"
 
 #include <QDialog>
@@ -159,7 +159,7 @@ TEST_F(UpdaterTest, DailyChecksFollowTheSwitchAndRemindGently)
 
 TEST_F(UpdaterTest, InTheShowcaseModeTheUpdaterNeverStarts)
 {
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     fw.writeFeed("12", "1.2");
     make();
     ASSERT_TRUE(updater->controller());

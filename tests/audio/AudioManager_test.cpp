@@ -492,15 +492,15 @@ TEST_F(AudioTest, SettingsAreReadOnceAndWrittenOnChange)
     EXPECT_EQ(Prefs::d().object("audio.mediaKeys"), QVariant(true));
     EXPECT_EQ(Prefs::d().object("audio.step").toDouble(), 2.5);
 
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     audio->setVolumeStep(7);
     EXPECT_EQ(Prefs::d().object("audio.step").toDouble(), 2.5) << "nothing is written in the showcase mode";
 }
 
 } // namespace
 
-#include "showcase/Showcase.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
+#include "showcase/ShowcaseMode.h"
 
 namespace {
 
@@ -521,23 +521,23 @@ TEST(ShowcasePresented, NamesAndPresentedDefaults)
         {"(unclosed", true, false, "(unclosed"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Showcase::presentedName(c.name, c.showcase, c.english), c.shown) << c.name;
+        EXPECT_EQ(ShowcaseMode::presentedName(c.name, c.showcase, c.english), c.shown) << c.name;
 
     const std::vector<AudioDevice> list{{1, "a", "A", kTransportBuiltIn}, {2, "b", "B", kTransportDisplayPort},
                                         {3, "c", "C", kTransportHDMI}};
-    Showcase::setEnabledForTesting(false);
-    EXPECT_FALSE(Showcase::presentedOutput(list));
-    EXPECT_FALSE(Showcase::presentedInput(list));
-    Showcase::setEnabledForTesting(true);
-    EXPECT_EQ(Showcase::presentedOutput(list), 2u);
-    EXPECT_EQ(Showcase::presentedInput(list), 1u);
-    EXPECT_FALSE(Showcase::presentedOutput({list[0]}));
-    Showcase::setEnabledForTesting(std::nullopt);
+    ShowcaseMode::setEnabledForTesting(false);
+    EXPECT_FALSE(ShowcaseMode::presentedOutput(list));
+    EXPECT_FALSE(ShowcaseMode::presentedInput(list));
+    ShowcaseMode::setEnabledForTesting(true);
+    EXPECT_EQ(ShowcaseMode::presentedOutput(list), 2u);
+    EXPECT_EQ(ShowcaseMode::presentedInput(list), 1u);
+    EXPECT_FALSE(ShowcaseMode::presentedOutput({list[0]}));
+    ShowcaseMode::setEnabledForTesting(std::nullopt);
 }
 
 TEST_F(AudioTest, ShowcaseModePresentsTheMonitorAsTheOutput)
 {
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     start();
     EXPECT_EQ(audio->defaultOutput()->uid, kHdmi);
     EXPECT_EQ(audio->volumeSource(), Source::software);

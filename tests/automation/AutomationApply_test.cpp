@@ -267,7 +267,7 @@ TEST_F(AutomationApplyTest, NothingIsAppliedWhileAutomationIsOffOrInShowcase)
         p.brightness = 22;
         automation->setProfiles({p});
         automation->setEnabled(showcase);
-        Showcase::setEnabledForTesting(showcase);
+        ShowcaseMode::setEnabledForTesting(showcase);
         kvm({2}, false);
         clearTransfers();
         kvm({2}, true);
@@ -275,7 +275,7 @@ TEST_F(AutomationApplyTest, NothingIsAppliedWhileAutomationIsOffOrInShowcase)
         wait(3.0);
         automation->setEnabled(true); // the monitor is already known as connected
         wait(3.0);
-        Showcase::setEnabledForTesting(std::nullopt);
+        ShowcaseMode::setEnabledForTesting(std::nullopt);
         EXPECT_TRUE(setsOf(2, 0x10).empty());
         EXPECT_FALSE(automation->lastEvent());
         TearDown();

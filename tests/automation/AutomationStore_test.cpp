@@ -218,10 +218,10 @@ TEST_F(AutomationStoreTest, DuplicateUpdateDeleteAndCapture)
 TEST_F(AutomationStoreTest, ShowcaseWritesNothing)
 {
     start();
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     automation->addProfile();
     automation->setEnabled(false);
-    Showcase::setEnabledForTesting(std::nullopt);
+    ShowcaseMode::setEnabledForTesting(std::nullopt);
     EXPECT_EQ(automation->profiles().size(), 1u);
     EXPECT_FALSE(Prefs::d().object("kvm.profiles").isValid());
     EXPECT_FALSE(Prefs::d().object("kvm.enabled").isValid());

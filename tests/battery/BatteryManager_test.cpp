@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/PowerSources.h"
 #include "platform/SystemSettings.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 #include "platform/sim/Battery.h"
 #include "platform/sim/ChargeLimit.h"
 #include "platform/sim/PowerSources.h"
@@ -383,7 +383,7 @@ TEST_F(BatteryManagerTest, StoredStateIsCheckedAtStart)
 
 TEST_F(BatteryManagerTest, ShowcaseModeStoresNothing)
 {
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     Prefs::d().set("battery.topUp", QString("stale"));
     auto& m = start();
     EXPECT_TRUE(Prefs::d().object("battery.topUp").isValid()) << "not even the clean-up is written";

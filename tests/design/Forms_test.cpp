@@ -2,6 +2,7 @@
 #include "design/Controls.h"
 #include "design/Gauges.h"
 #include "design/Paint.h"
+#include "design/Rows.h"
 #include "design/SegmentedChoice.h"
 #include "design/Sliders.h"
 #include "design/Symbols.h"

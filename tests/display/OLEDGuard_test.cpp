@@ -8,7 +8,7 @@
 #include "platform/sim/Mac.h"
 #include "platform/sim/EventSystem.h"
 #include "platform/sim/Session.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 
 namespace {
 
@@ -110,13 +110,13 @@ TEST_F(OLEDTest, IdleMinutesArmPersistAndRestartTheCycle)
     advance(30);
     EXPECT_FALSE(guard->isActive()) << "too large a value never triggers";
 
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     guard->setIdleMinutes(5);
     EXPECT_NE(Prefs::d().object("oled.idleMinutes").toInt(), 5) << "not persisted in the showcase mode";
     EXPECT_TRUE(guard->isChecking());
 
     // A new guard reads the stored value.
-    Showcase::setEnabledForTesting(false);
+    ShowcaseMode::setEnabledForTesting(false);
     guard->setIdleMinutes(3);
     guard = std::make_unique<OLEDGuard>(*display, *audio, *apps, *sleep);
     EXPECT_EQ(guard->idleMinutes(), 3);

@@ -80,13 +80,13 @@ protected:
     {
         SimTest::SetUp();
         info = root() + "/info.json";
-        Showcase::setEnabledForTesting(true);
+        ShowcaseMode::setEnabledForTesting(true);
     }
     void TearDown() override
     {
         QObject::disconnect(observer);
         windows.clear();
-        Showcase::setVariablesForTesting({});
+        ShowcaseMode::setVariablesForTesting({});
         SimTest::TearDown();
     }
     // Stands in for the application's observer of the open-main-window notification.
@@ -209,7 +209,7 @@ TEST_F(ShowcaseStage, MainWindowRunFramesTheWindowAtItsSizeMovesThePointerAndWri
     });
     for (const Case& c : cases) {
         Router::shared().setPage(Router::Page::kvm);
-        Showcase::setVariablesForTesting({{"PELORN_SHOWCASE_PAGE", c.page},
+        ShowcaseMode::setVariablesForTesting({{"PELORN_SHOWCASE_PAGE", c.page},
                                           {"PELORN_SHOWCASE_SIZE", c.size},
                                           {"PELORN_SHOWCASE_INFO", info}});
         QFile::remove(info);
@@ -247,7 +247,7 @@ TEST_F(ShowcaseStage, MainWindowRunFramesTheWindowAtItsSizeMovesThePointerAndWri
 
 TEST_F(ShowcaseStage, WithoutAMainWindowTheStagingEndsWithoutInfo)
 {
-    Showcase::setVariablesForTesting({{"PELORN_SHOWCASE_INFO", info}});
+    ShowcaseMode::setVariablesForTesting({{"PELORN_SHOWCASE_INFO", info}});
     Showcase::openMainWindow(); // nobody opens it
     settle(4);
     EXPECT_FALSE(QFile::exists(info));
@@ -258,7 +258,7 @@ protected:
     void SetUp() override
     {
         ShowcaseStage::SetUp();
-        Showcase::setVariablesForTesting({{"PELORN_SHOWCASE_INFO", info}});
+        ShowcaseMode::setVariablesForTesting({{"PELORN_SHOWCASE_INFO", info}});
         sim::EventSystem::shared().setTrusted(true);
     }
     // The status item in the menu bar's right end; a click on it drops a 360-wide panel.

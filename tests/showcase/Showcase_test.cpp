@@ -18,8 +18,8 @@ TEST(ShowcaseSwitch, OnlyTheExactValueOneSwitchesItOn)
         {"1", true}, {"true", false}, {"yes", false}, {" 1", false}, {"01", false}, {"", false},
     };
     for (const auto& [value, on] : cases)
-        EXPECT_EQ(Showcase::enabledIn({{"PELORN_SHOWCASE", value}}), on) << '"' << value << '"';
-    EXPECT_FALSE(Showcase::enabledIn({}));
+        EXPECT_EQ(ShowcaseMode::enabledIn({{"PELORN_SHOWCASE", value}}), on) << '"' << value << '"';
+    EXPECT_FALSE(ShowcaseMode::enabledIn({}));
 }
 
 TEST(ShowcaseArguments, WholeNumbersAre64BitIntegersOtherFiniteNumbersDoublesTheRestText)
@@ -67,7 +67,7 @@ class ShowcaseDefaults : public SimTest {
 protected:
     void TearDown() override
     {
-        Showcase::setEnabledForTesting(std::nullopt);
+        ShowcaseMode::setEnabledForTesting(std::nullopt);
         SimTest::TearDown();
     }
 };
@@ -75,7 +75,7 @@ protected:
 TEST_F(ShowcaseDefaults, LaunchArgumentsReachTheSettingsReadersTyped)
 {
     Prefs::d().reload({"-battery.topUp", "80", "-audio.step", "6.25", "-kvm.enabled", "NO", "-ui.accent", "blue"});
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     Showcase::prepareDefaults();
     EXPECT_EQ(Prefs::d().object("battery.topUp").typeId(), QMetaType::LongLong);
     EXPECT_EQ(Prefs::intValue("battery.topUp", 0), 80);
@@ -90,7 +90,7 @@ TEST_F(ShowcaseDefaults, LaunchArgumentsReachTheSettingsReadersTyped)
 TEST_F(ShowcaseDefaults, ProfilesGivenAsALaunchArgumentAreKept)
 {
     Prefs::d().reload({"-kvm.profiles", "given"});
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     Showcase::prepareDefaults();
     EXPECT_EQ(Prefs::d().object("kvm.profiles"), QVariant(QString("given")));
 }
@@ -108,11 +108,11 @@ protected:
     void SetUp() override
     {
         AutomationTest::SetUp();
-        Showcase::setEnabledForTesting(true);
+        ShowcaseMode::setEnabledForTesting(true);
     }
     void TearDown() override
     {
-        Showcase::setEnabledForTesting(std::nullopt);
+        ShowcaseMode::setEnabledForTesting(std::nullopt);
         AutomationTest::TearDown();
     }
     void addSample() { Showcase::addSampleProfile(*display, *audio, *battery, *automation); }

@@ -6,7 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/sim/AdminScript.h"
 #include "platform/sim/Mac.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +18,7 @@ void SimTest::SetUp()
     platform::clock::testing::useVirtual();
     platform::UserDefaults::standard().reload();
     platform::log::clearRecent();
-    Showcase::setEnabledForTesting(false);
+    ShowcaseMode::setEnabledForTesting(false);
     installDesk(sim::Desk::defaultJson());
 }
 
@@ -26,7 +26,7 @@ void SimTest::TearDown()
 {
     processEvents();
     platform::UserDefaults::standard().flush(); // while the sim root is still there
-    Showcase::setEnabledForTesting(std::nullopt);
+    ShowcaseMode::setEnabledForTesting(std::nullopt);
     platform::clock::testing::useReal();
 }
 

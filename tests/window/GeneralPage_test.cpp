@@ -14,7 +14,7 @@
 #include "platform/sim/Power.h"
 #include "platform/sim/Processes.h"
 #include "platform/sim/Session.h"
-#include "showcase/Showcase.h"
+#include "showcase/ShowcaseMode.h"
 #include "window/AppearanceCard.h"
 #include "window/DockIcon.h"
 #include "window/GeneralPage.h"
@@ -35,7 +35,7 @@ class GeneralPageTest : public WindowTest {
 protected:
     void TearDown() override
     {
-        Showcase::setEnabledForTesting(std::nullopt);
+        ShowcaseMode::setEnabledForTesting(std::nullopt);
         WindowTest::TearDown();
     }
     GeneralPage& page()
@@ -141,7 +141,7 @@ TEST_F(GeneralPageTest, ShowcaseModeWritesNoSetting)
 {
     startHub();
     openWindow();
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     GeneralPage& general = page();
     click(general.appearanceCard()->swatches()[3]);
     tap(general.appearanceCard()->styleChoice(), 1);

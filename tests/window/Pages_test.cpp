@@ -297,7 +297,7 @@ TEST_F(PagesTest, TheBlackoutSettingsMarkTheirFrameOnlyInTheShowcase)
     place(new OLEDSettings(hub->oled), 400);
     EXPECT_FALSE(Showcase::anchors().contains("oled")) << "outside the showcase nothing is observed";
 
-    Showcase::setEnabledForTesting(true);
+    ShowcaseMode::setEnabledForTesting(true);
     auto* holder = place(new QWidget, 600);
     auto* middle = new QWidget(holder);
     auto* settings = new OLEDSettings(hub->oled, middle);
@@ -309,7 +309,7 @@ TEST_F(PagesTest, TheBlackoutSettingsMarkTheirFrameOnlyInTheShowcase)
     middle->move(40, 50); // an ancestor moves: the frame in the window follows
     processEvents();
     EXPECT_EQ(Showcase::anchors().value("oled"), QRectF(50, 70, 300, 200));
-    Showcase::setEnabledForTesting(std::nullopt);
+    ShowcaseMode::setEnabledForTesting(std::nullopt);
     Showcase::anchors().clear();
 }
 
