@@ -32,6 +32,8 @@ QString simRoot()
     return gRoot;
 }
 
+QString machineState() { return simRoot() + "/.sim"; }
+
 void setSimRoot(const QString& root)
 {
     std::lock_guard lock(gMutex);

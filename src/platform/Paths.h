@@ -9,6 +9,7 @@ QString simRoot();                        // PELORN_SIM_ROOT, else a per-user da
 void setSimRoot(const QString& root);     // tests; also exported to child processes
 QString map(const QString& macPath);      // "/Library/X" -> "<root>/Library/X"
 QString home();                           // the user's home folder, below the root
+QString machineState();                   // "<root>/.sim": the simulated machine's own state
 QString applicationSupport();             // "~/Library/Application Support/Pelorn"
 bool ensureParent(const QString& filePath);
 

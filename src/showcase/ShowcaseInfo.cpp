@@ -3,7 +3,6 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
-#include "platform/sim/Machine.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +25,7 @@ QJsonArray rectangle(const QRectF& r) { return {r.x(), r.y(), r.width(), r.heigh
 bool inOwnStores(const QString& canonicalFolder)
 {
     const QString stores[] = {platform::paths::home() + "/Library/Preferences", platform::paths::applicationSupport(),
-                              sim::machine::stateFolder()};
+                              platform::paths::machineState()};
     for (const QString& store : stores) {
         const QString canonical = QFileInfo(store).canonicalFilePath();
         if (!canonical.isEmpty() && (canonicalFolder == canonical || canonicalFolder.startsWith(canonical + '/')))

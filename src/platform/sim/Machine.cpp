@@ -29,7 +29,7 @@ QString documentPath(const QString& name) { return stateFolder() + "/" + name + 
 
 } // namespace
 
-QString stateFolder() { return platform::paths::simRoot() + "/.sim"; }
+QString stateFolder() { return platform::paths::machineState(); }
 
 Transaction::Transaction()
 {
