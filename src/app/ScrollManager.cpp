@@ -54,7 +54,10 @@ ScrollManager::ScrollManager(QObject* parent) : QObject(parent)
     if (!Prefs::boolValue("scroll.engine4", false)) {
         setStep(90.72);
         setSmoothness(0.915);
-        Prefs::set("scroll.engine4", true); // not stored in showcase mode
+        // Not stored in showcase mode, nor while a full store kept the old values: the next
+        // launch replaces them then.
+        if (!writes_.error())
+            writes_.set("scroll.engine4", true);
     }
 
     // The link exists from launch, paused, on the screen under the pointer.
@@ -104,29 +107,25 @@ platform::RunLoop& ScrollManager::glideLoop()
 
 void ScrollManager::setSmoothEnabled(bool on)
 {
-    smoothEnabled_ = on;
-    Prefs::set("scroll.smooth", on);
+    writes_.store(smoothEnabled_, "scroll.smooth", on);
     emit changed();
 }
 
 void ScrollManager::setReverseEnabled(bool on)
 {
-    reverseEnabled_ = on;
-    Prefs::set("scroll.reverse", on);
+    writes_.store(reverseEnabled_, "scroll.reverse", on);
     emit changed();
 }
 
 void ScrollManager::setStep(double points)
 {
-    step_ = points;
-    Prefs::set("scroll.step", points);
+    writes_.store(step_, "scroll.step", points);
     emit changed();
 }
 
 void ScrollManager::setSmoothness(double value)
 {
-    smoothness_ = value;
-    Prefs::set("scroll.smoothness", value);
+    writes_.store(smoothness_, "scroll.smoothness", value);
     emit changed();
 }
 

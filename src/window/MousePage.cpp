@@ -7,6 +7,7 @@
 #include "app/Texts.h"
 #include "design/Buttons.h"
 #include "design/Card.h"
+#include "design/Controls.h"
 #include "design/Grid.h"
 #include "design/Rows.h"
 #include "design/Sliders.h"
@@ -34,6 +35,8 @@ MousePage::MousePage(ScrollManager& scroll, InputTap& input, QWidget* parent)
                                        Texts::tr("Yalnızca farede; trackpad doğal kaydırmada kalır."), std::nullopt,
                                        {[this] { return scroll_.reverseEnabled(); },
                                         [this](bool on) { scroll_.setReverseEnabled(on); }}));
+    error_ = new ErrorText;
+    scrolling->addWidget(error_);
     grid->addWidget(scrolling);
 
     tuning_ = new Card(14);
@@ -81,6 +84,7 @@ void MousePage::sync()
     step_->refresh();
     smoothness_->setValueText(smoothnessText(scroll_.smoothness()));
     smoothness_->refresh();
+    error_->setError(scroll_.settingsError());
     arrangeCells(grid_->gridLayout(), {{cells_[0], true}, {cells_[1], true}, {permission_, !input_.isRunning()}});
     for (auto* row : findChildren<Switch*>())
         row->update();
