@@ -6,7 +6,7 @@
 
 QString SettingWrites::refusedText() { return Texts::tr("Ayar kaydedilemedi: ayarlar dosyası en büyük boyutunda."); }
 
-bool SettingWrites::took(const QString& key, bool stored)
+bool SettingWrites::took(bool stored, const QString& key)
 {
     if (stored) {
         error_.reset();

@@ -13,11 +13,11 @@ public:
     static QString refusedText();
 
     // Prefs::set and Prefs::setCodable; false, with error() set, when nothing was stored.
-    bool set(const QString& key, const QVariant& value) { return took(key, Prefs::set(key, value)); }
+    bool set(const QString& key, const QVariant& value) { return took(Prefs::set(key, value), key); }
     template <class T>
     bool setCodable(const std::optional<T>& value, const QString& key)
     {
-        return took(key, Prefs::setCodable(value, key));
+        return took(Prefs::setCodable(value, key), key);
     }
 
     // Stores the value and, only when the store took it, puts it in `field` as well.
@@ -30,8 +30,8 @@ public:
         return true;
     }
 
-    // The outcome of a write of `key` made through another path (one that also tells others).
-    bool took(const QString& key, bool stored);
+    // The outcome of a write (of `key`) made through another path.
+    bool took(bool stored, const QString& key = QString());
 
     const std::optional<QString>& error() const { return error_; }
     // The error, when the refused change was of one of these keys: for a view that shows it

@@ -76,13 +76,13 @@ AppLanguage AppLanguage::launched()
     return atLaunch;
 }
 
-void AppLanguage::apply() const
+bool AppLanguage::apply() const
 {
     // Through Prefs, so that the showcase mode leaves the user's choice alone.
-    if (value_ == system)
-        Prefs::remove(kKey);
-    else
-        Prefs::set(kKey, QVariantList{rawValue()});
+    if (value_ != system)
+        return Prefs::set(kKey, QVariantList{rawValue()});
+    Prefs::remove(kKey);
+    return true;
 }
 
 void AppLanguage::relaunch()
