@@ -52,12 +52,14 @@ ScrollManager::ScrollManager(QObject* parent) : QObject(parent)
 
     // Earlier versions stored other values for these two; they are replaced once.
     if (!Prefs::boolValue("scroll.engine4", false)) {
-        setStep(90.72);
-        setSmoothness(0.915);
-        // Not stored in showcase mode, nor while a full store kept the old values: the next
-        // launch replaces them then.
-        if (!writes_.error())
-            writes_.set("scroll.engine4", true);
+        // As far as the store takes them, and without an error to show: the person changed
+        // nothing. A full store keeps the old values, and the next launch tries again. Nothing
+        // is stored in showcase mode.
+        SettingWrites migration;
+        migration.store(step_, "scroll.step", 90.72);
+        migration.store(smoothness_, "scroll.smoothness", 0.915);
+        if (!migration.error())
+            migration.set("scroll.engine4", true);
     }
 
     // The link exists from launch, paused, on the screen under the pointer.
