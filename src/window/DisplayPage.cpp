@@ -37,6 +37,10 @@ DisplayPage::DisplayPage(DisplayManager& display, OLEDGuard& oled, QWidget* pare
     brightness_->addWidget(new CardHeader(Texts::tr("Parlaklık"), "sun.max", Tint(), header_));
     brightness_->addWidget(new MonitorPicker(display_));
     brightness_->addWidget(new BrightnessControls(display_, true));
+    // A refused setting shows in the card of its control, below it.
+    for (ErrorText*& error : errors_)
+        error = new ErrorText;
+    brightness_->addWidget(errors_[0]);
     contrast_ = new ValueSlider(Texts::tr("Kontrast"), "circle.lefthalf.filled", std::nullopt,
                                 {[this] { return display_.contrast(); }, [this](double v) { display_.setContrast(v); }},
                                 {0, 100}, nullptr);
@@ -54,10 +58,6 @@ DisplayPage::DisplayPage(DisplayManager& display, OLEDGuard& oled, QWidget* pare
     reloadRow->addWidget(reload_);
     reloadRow->addStretch(1);
     brightness_->addLayout(reloadRow);
-    // A refused setting shows in the card of its control.
-    for (ErrorText*& error : errors_)
-        error = new ErrorText;
-    brightness_->addWidget(errors_[0]);
 
     resolution_ = new Card(14);
     allModes_ = new CheckBox(Texts::tr("Tümü"), {[this] { return display_.showAllModes(); },
