@@ -36,6 +36,11 @@ public:
     void setSmoothness(double value);
     // The last change of the four the settings store refused; it kept the stored value.
     const std::optional<QString>& settingsError() const { return writes_.error(); }
+    // The same, when the refused change was of one of these keys.
+    std::optional<QString> settingsError(std::initializer_list<const char*> keys) const
+    {
+        return writes_.errorFor(keys);
+    }
 
     // The scroll handler: the event to deliver (possibly changed in place) or null to swallow
     // it. Input thread.

@@ -35,8 +35,8 @@ MousePage::MousePage(ScrollManager& scroll, InputTap& input, QWidget* parent)
                                        Texts::tr("Yalnızca farede; trackpad doğal kaydırmada kalır."), std::nullopt,
                                        {[this] { return scroll_.reverseEnabled(); },
                                         [this](bool on) { scroll_.setReverseEnabled(on); }}));
-    error_ = new ErrorText;
-    scrolling->addWidget(error_);
+    switchesError_ = new ErrorText;
+    scrolling->addWidget(switchesError_);
     grid->addWidget(scrolling);
 
     tuning_ = new Card(14);
@@ -50,6 +50,8 @@ MousePage::MousePage(ScrollManager& scroll, InputTap& input, QWidget* parent)
                                    [this](double v) { scroll_.setSmoothness(v); }},
                                   {0.6, 0.95}, nullptr);
     tuning_->addWidget(smoothness_);
+    tuningError_ = new ErrorText;
+    tuning_->addWidget(tuningError_);
     grid->addWidget(tuning_);
 
     permission_ = new Card(14);
@@ -84,7 +86,9 @@ void MousePage::sync()
     step_->refresh();
     smoothness_->setValueText(smoothnessText(scroll_.smoothness()));
     smoothness_->refresh();
-    error_->setError(scroll_.settingsError());
+    // A refusal shows in the card of the control that made it.
+    switchesError_->setError(scroll_.settingsError({"scroll.smooth", "scroll.reverse"}));
+    tuningError_->setError(scroll_.settingsError({"scroll.step", "scroll.smoothness"}));
     arrangeCells(grid_->gridLayout(), {{cells_[0], true}, {cells_[1], true}, {permission_, !input_.isRunning()}});
     for (auto* row : findChildren<Switch*>())
         row->update();

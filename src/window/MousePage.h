@@ -37,5 +37,6 @@ private:
     Card* permission_;
     ValueSlider* step_;
     ValueSlider* smoothness_;
-    ErrorText* error_;
+    ErrorText* switchesError_;
+    ErrorText* tuningError_;
 };

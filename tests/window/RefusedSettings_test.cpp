@@ -8,6 +8,7 @@
 #include "design/Controls.h"
 #include "design/Rows.h"
 #include "design/SegmentedChoice.h"
+#include "design/Sliders.h"
 #include "design/Theme.h"
 #include "display/DisplayManager.h"
 #include "display/OLEDGuard.h"
@@ -25,6 +26,7 @@
 #include "window/SleepCard.h"
 
 #include <QSet>
+#include <QSlider>
 #include <functional>
 
 namespace {
@@ -191,6 +193,19 @@ TEST_F(RefusedSettingsTest, TheViewsShowTheStoredValueAndTheError)
          [&](QWidget* v) { click(switchRow(v, "Yumuşak kaydırma")->toggle()); },
          [&] { return hub->scroll.smoothEnabled(); },
          [&](QWidget* v) { return switchRow(v, "Yumuşak kaydırma")->toggle()->isOn(); }},
+        {"mouse page, step", "scroll.step", [&] { return place(new MousePage(hub->scroll, hub->input), 1100); },
+         [&](QWidget* v) {
+             // A drag's end: the slider hands its value to the manager.
+             QSlider* slider = v->findChildren<ValueSlider*>().front()->slider();
+             slider->setSliderDown(true);
+             slider->setValue(slider->maximum());
+             slider->setSliderDown(false);
+         },
+         [&] { return hub->scroll.step() == 90.72; },
+         [&](QWidget* v) {
+             auto* step = v->findChildren<ValueSlider*>().front();
+             return step->readout() == "90 px" && step->level() == 90.72;
+         }},
         {"sleep card", "power.preventSleep", [&] { return place(new SleepCard(hub->sleep), 400); },
          [&](QWidget* v) { click(static_cast<SleepCard*>(v)->preventSleepRow()->toggle()); },
          [&] { return hub->sleep.preventSleep(); },
