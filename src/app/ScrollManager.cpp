@@ -51,9 +51,14 @@ ScrollManager::ScrollManager(QObject* parent) : QObject(parent)
 
     // Earlier versions stored other values for these two; they are replaced once.
     if (!Prefs::boolValue("scroll.engine4", false)) {
-        setStep(90.72);
-        setSmoothness(0.915);
-        Prefs::set("scroll.engine4", true); // not stored in showcase mode
+        // As far as the store takes them, and without an error to show: the person changed
+        // nothing. A full store keeps the old values, and the next launch tries again. Nothing
+        // is stored in showcase mode.
+        SettingWrites migration;
+        migration.store(step_, "scroll.step", 90.72);
+        migration.store(smoothness_, "scroll.smoothness", 0.915);
+        if (!migration.error())
+            migration.set("scroll.engine4", true);
     }
 
     // The link exists from launch, paused, on the screen under the pointer.
@@ -103,29 +108,25 @@ platform::RunLoop& ScrollManager::glideLoop()
 
 void ScrollManager::setSmoothEnabled(bool on)
 {
-    smoothEnabled_ = on;
-    Prefs::set("scroll.smooth", on);
+    writes_.store(smoothEnabled_, "scroll.smooth", on);
     emit changed();
 }
 
 void ScrollManager::setReverseEnabled(bool on)
 {
-    reverseEnabled_ = on;
-    Prefs::set("scroll.reverse", on);
+    writes_.store(reverseEnabled_, "scroll.reverse", on);
     emit changed();
 }
 
 void ScrollManager::setStep(double points)
 {
-    step_ = points;
-    Prefs::set("scroll.step", points);
+    writes_.store(step_, "scroll.step", points);
     emit changed();
 }
 
 void ScrollManager::setSmoothness(double value)
 {
-    smoothness_ = value;
-    Prefs::set("scroll.smoothness", value);
+    writes_.store(smoothness_, "scroll.smoothness", value);
     emit changed();
 }
 

@@ -2,6 +2,7 @@
 // Smooth and reversed scrolling for wheel mice. Each wheel notch is swallowed and replaced by a
 // glide of continuous scroll events, posted straight to the target application once per
 // display frame from the glide thread. Trackpads and other continuous devices are left alone.
+#include "app/SettingWrites.h"
 #include "platform/DisplayLink.h"
 #include "platform/Events.h"
 #include "platform/RunLoop.h"
@@ -33,6 +34,13 @@ public:
     void setReverseEnabled(bool on);
     void setStep(double points);
     void setSmoothness(double value);
+    // The last change of the four the settings store refused; it kept the stored value.
+    const std::optional<QString>& settingsError() const { return writes_.error(); }
+    // The same, when the refused change was of one of these keys.
+    std::optional<QString> settingsError(std::initializer_list<const char*> keys) const
+    {
+        return writes_.errorFor(keys);
+    }
 
     // The scroll handler: the event to deliver (possibly changed in place) or null to swallow
     // it. Input thread.
@@ -61,6 +69,7 @@ private:
     std::atomic<bool> reverseEnabled_{true};
     std::atomic<double> step_{90.72};
     std::atomic<double> smoothness_{0.915};
+    SettingWrites writes_;
 
     // Glide state, shared by the input and glide threads.
     std::mutex lock_;

@@ -23,16 +23,14 @@ SleepManager::~SleepManager()
 
 void SleepManager::setPreventSleep(bool on)
 {
-    preventSleep_ = on;
-    Prefs::set("power.preventSleep", on);
+    writes_.store(preventSleep_, "power.preventSleep", on);
     update();
     emit changed();
 }
 
 void SleepManager::setKeepDisplayOn(bool on)
 {
-    keepDisplayOn_ = on;
-    Prefs::set("power.keepDisplayOn", on);
+    writes_.store(keepDisplayOn_, "power.keepDisplayOn", on);
     update();
     emit changed();
 }

@@ -109,9 +109,6 @@ AppAudioList::AppAudioList(AudioManager& audio, AppAudioManager& appAudio, bool 
     showAll_ = new CheckBox(Texts::tr("Tüm uygulamaları göster"),
                             BoolBinding{[] { return showAll(); }, [](bool on) { Theme::setSetting(kShowAllKey, on); }});
     column->addWidget(showAll_, 0, Qt::AlignLeft);
-    error_ = new WrappingText(QString(), design::calloutFont());
-    error_->setColor(SystemColor::orange);
-    column->addWidget(error_);
 
     if (collapsible) {
         auto* header = new QWidget;
@@ -132,6 +129,9 @@ AppAudioList::AppAudioList(AudioManager& audio, AppAudioManager& appAudio, bool 
     } else {
         outer->addWidget(content);
     }
+    // Below the list, so that a refused unfolding shows too.
+    error_ = new ErrorText;
+    outer->addWidget(error_);
 
     binding_ = new ViewSync(this, [this] { sync(); });
     binding_->follow(&appAudio_, &AppAudioManager::changed)
@@ -188,8 +188,7 @@ void AppAudioList::sync()
 
     showAll_->refresh();
     const std::optional<QString> error = appAudio_.error();
-    error_->setVisible(error.has_value());
-    error_->setText(error.value_or(QString()));
+    error_->setError(error ? error : Theme::settingsError({kExpandedKey, kShowAllKey}));
 }
 
 AppAudioRow* AppAudioList::row(int32_t pid) const { return rows_->row<AppAudioRow>(QString::number(pid)); }

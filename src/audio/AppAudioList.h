@@ -16,6 +16,7 @@
 class AudioManager;
 class CheckBox;
 class DisclosureGroup;
+class ErrorText;
 class GlassMenuButton;
 class KeyedRows;
 class MiniSlider;
@@ -81,7 +82,7 @@ public:
     TextLine* playingCount() const { return count_; }          // null unless collapsible
     WrappingText* emptyNotice() const { return empty_; }
     CheckBox* showAllBox() const { return showAll_; }
-    WrappingText* errorText() const { return error_; }
+    ErrorText* errorText() const { return error_; }
     AppAudioRow* row(int32_t pid) const;
     int rowCount() const;
     ViewSync& binding() const { return *binding_; }
@@ -102,7 +103,7 @@ private:
     WrappingText* empty_;
     std::unique_ptr<KeyedRows> rows_;
     CheckBox* showAll_;
-    WrappingText* error_;
+    ErrorText* error_;
     ViewSync* binding_;
     bool counted_ = false; // this list's setVisible(true) is in force
 };

@@ -1,6 +1,7 @@
 #include "audio/AppAudioManager.h"
 
 #include "app/Prefs.h"
+#include "app/SettingWrites.h"
 #include "app/Texts.h"
 #include "audio/AudioManager.h"
 #include "audio/CA.h"
@@ -192,12 +193,19 @@ void AppAudioManager::reset(const AudioApp& app) { store(AppAudioSetting{}, app)
 
 void AppAudioManager::store(const AppAudioSetting& setting, const AudioApp& app)
 {
-    touched_.insert(app.bundleID);
+    auto settings = settings_;
     if (setting.isDefault())
-        settings_.erase(app.bundleID);
+        settings.erase(app.bundleID);
     else
-        settings_[app.bundleID] = setting;
-    Prefs::setCodable(std::optional(settings_), kSettingsKey);
+        settings[app.bundleID] = setting;
+    if (!Prefs::setCodable(std::optional(settings), kSettingsKey)) {
+        // The application keeps its stored setting, which its row shows again.
+        error_ = SettingWrites::refusedText();
+        emit changed();
+        return;
+    }
+    touched_.insert(app.bundleID);
+    settings_ = std::move(settings);
     failed_.erase(app.bundleID);
     emit changed();
     sync();

@@ -1,6 +1,7 @@
 #include "audio/AudioManager.h"
 
 #include "app/Prefs.h"
+#include "app/SettingWrites.h"
 #include "app/Texts.h"
 #include "audio/CA.h"
 #include "showcase/ShowcaseMode.h"
@@ -362,7 +363,7 @@ void AudioManager::setVolume(double v)
         break;
     case VolumeSource::software:
         softLevel_ = v;
-        Prefs::set("audio.softLevel", v);
+        store("audio.softLevel", v); // the level follows the keys all the same
         if (v > 0) {
             softMuted_ = false;
             level_->setMuted(false);
@@ -523,7 +524,7 @@ bool AudioManager::store(const QString& key, const QVariant& value)
 {
     if (Prefs::set(key, value))
         return true;
-    softwareError_ = Texts::tr("Ayar kaydedilemedi: ayarlar dosyası en büyük boyutunda.");
+    softwareError_ = SettingWrites::refusedText();
     emit changed();
     return false;
 }

@@ -33,8 +33,7 @@ MasterVolumeSlider::MasterVolumeSlider(AudioManager& audio, QWidget* parent) : Q
                             .activate = [this] { audio_.setMuted(!audio_.level().muted()); }, .owner = this});
     column->addWidget(slider_);
 
-    error_ = new WrappingText(QString(), design::calloutFont());
-    error_->setColor(SystemColor::orange);
+    error_ = new ErrorText;
     column->addWidget(error_);
 
     binding_ = new ViewSync(this, [this] { sync(); });
@@ -77,7 +76,5 @@ void MasterVolumeSlider::sync()
         slider_->setValueText(level.muted() ? std::optional(Texts::tr("Sessiz")) : std::nullopt);
         slider_->refresh();
     }
-    const std::optional<QString> error = audio_.softwareError();
-    error_->setVisible(error.has_value());
-    error_->setText(error.value_or(QString()));
+    error_->setError(audio_.softwareError());
 }

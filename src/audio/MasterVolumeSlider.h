@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class ErrorText;
 class ValueSlider;
 class ViewSync;
 class WrappingText;
@@ -20,7 +21,7 @@ public:
 
     ValueSlider* slider() const { return slider_; }
     WrappingText* notice() const { return notice_; }
-    WrappingText* errorText() const { return error_; }
+    ErrorText* errorText() const { return error_; }
     ViewSync& binding() const { return *binding_; }
 
 private:
@@ -29,6 +30,6 @@ private:
     AudioManager& audio_;
     WrappingText* notice_;
     ValueSlider* slider_;
-    WrappingText* error_;
+    ErrorText* error_;
     ViewSync* binding_;
 };

@@ -75,22 +75,22 @@ AutomationManager::~AutomationManager() = default;
 
 void AutomationManager::setEnabled(bool on)
 {
-    enabled_ = on;
+    writes_.store(enabled_, kEnabledKey, on); // nothing is stored in showcase mode
     emit changed();
-    if (!ShowcaseMode::isEnabled())
-        Prefs::d().set(kEnabledKey, on);
 }
 
-void AutomationManager::setProfiles(std::vector<KVMProfile> profiles)
+bool AutomationManager::setProfiles(std::vector<KVMProfile> profiles)
 {
-    profiles_ = std::move(profiles);
+    const bool stored = store(profiles);
+    if (stored)
+        profiles_ = std::move(profiles);
     emit changed();
-    store();
+    return stored;
 }
 
-void AutomationManager::store()
+bool AutomationManager::store(const std::vector<KVMProfile>& profiles)
 {
-    Prefs::setCodable(std::optional<StoredProfiles>(StoredProfiles{profiles_, unreadable_}), kProfilesKey);
+    return writes_.setCodable(std::optional<StoredProfiles>(StoredProfiles{profiles, unreadable_}), kProfilesKey);
 }
 
 bool AutomationManager::isConnected(const KVMProfile& profile) const
@@ -124,7 +124,8 @@ std::optional<KVMProfile> AutomationManager::addProfile()
     fill(p);
     auto list = profiles_;
     list.push_back(p);
-    setProfiles(std::move(list));
+    if (!setProfiles(std::move(list)))
+        return std::nullopt;
     log(Texts::tr("“%1” profili oluşturuldu", p.label()));
     return p;
 }
@@ -186,8 +187,7 @@ bool AutomationManager::update(const KVMProfile& profile)
     if (it == list.end())
         return false;
     *it = profile;
-    setProfiles(std::move(list));
-    return true;
+    return setProfiles(std::move(list));
 }
 
 void AutomationManager::remove(const KVMProfile& profile)
@@ -202,7 +202,10 @@ void AutomationManager::captureCurrent(const KVMProfile& into)
     KVMProfile copy = into;
     fill(copy);
     // Reported either way: the editor's copy was refilled, even when its profile is gone.
-    update(copy);
+    // Not when the store refused it: the profile stays as stored, and the error says so.
+    const bool known = std::any_of(profiles_.begin(), profiles_.end(), [&](const KVMProfile& p) { return p.id == copy.id; });
+    if (!update(copy) && known)
+        return;
     log(Texts::tr("“%1” mevcut ayarlarla güncellendi", copy.label()));
 }
 

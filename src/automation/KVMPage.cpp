@@ -183,6 +183,8 @@ void KVMPage::build()
     eventText_ = new WrappingText(QString(), design::calloutFont(), TextLine::Tone::secondary);
     event->addWidget(eventText_, 1);
     automationCard->addWidget(eventRow_);
+    error_ = new ErrorText;
+    automationCard->addWidget(error_);
     column->addWidget(automationCard);
 
     // The list beside the editor.
@@ -253,6 +255,7 @@ void KVMPage::sync()
     const auto& event = automation_.lastEvent();
     eventRow_->setVisible(event.has_value());
     eventText_->setText(event.value_or(QString()));
+    error_->setError(automation_.settingsError());
 
     const auto chosen = selected();
     const auto& profiles = automation_.profiles();

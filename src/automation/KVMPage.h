@@ -16,6 +16,7 @@ class AutomationManager;
 class BatteryManager;
 class Card;
 class DisplayManager;
+class ErrorText;
 class GlassButton;
 class QHBoxLayout;
 class ProfileEditor;
@@ -108,6 +109,7 @@ private:
     SwitchRow* switch_ = nullptr;
     QWidget* eventRow_ = nullptr;
     WrappingText* eventText_ = nullptr;
+    ErrorText* error_ = nullptr;
     ProfileList* list_ = nullptr;
     GlassButton* add_ = nullptr;
     QHBoxLayout* body_ = nullptr; // the list, then the editor or the empty state

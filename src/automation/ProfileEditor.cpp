@@ -188,7 +188,8 @@ void ProfileEditor::commit(const std::function<void(KVMProfile&)>& change)
     if (next == profile_)
         return;
     profile_ = std::move(next);
-    automation_.update(profile_);
+    if (!automation_.update(profile_))
+        reload(); // a change the store refused: back to the profile as stored
     sync();
 }
 

@@ -340,6 +340,18 @@ WrappingText::WrappingText(QString text, QFont font, TextLine::Tone tone, QWidge
     setAlignment(Qt::AlignLeft);
 }
 
+ErrorText::ErrorText(QWidget* parent) : WrappingText(QString(), design::calloutFont(), TextLine::Tone::secondary, parent)
+{
+    setColor(SystemColor::orange);
+    setVisible(false);
+}
+
+void ErrorText::setError(const std::optional<QString>& error)
+{
+    setVisible(error.has_value());
+    setText(error.value_or(QString()));
+}
+
 const WrappingText::Layouts& WrappingText::laidOut(int width) const
 {
     const QString of = QStringLiteral("%1|%2|%3").arg(textFont().key()).arg(int(alignment())).arg(text());

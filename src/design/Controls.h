@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTextLayout>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <QWidget>
 
@@ -131,4 +132,12 @@ private:
     const Layouts& laidOut(int width) const;
     mutable QString layoutsOf_; // the text, font and alignment the kept layouts are for
     mutable std::vector<std::pair<int, Layouts>> layouts_;
+};
+
+// A manager's error under the controls it concerns: orange, shown only while there is one.
+class ErrorText : public WrappingText {
+    Q_OBJECT
+public:
+    explicit ErrorText(QWidget* parent = nullptr);
+    void setError(const std::optional<QString>& error);
 };

@@ -1,6 +1,7 @@
 #include "design/Theme.h"
 
 #include "app/Prefs.h"
+#include "app/SettingWrites.h"
 #include "app/Texts.h"
 #include "platform/Appearance.h"
 
@@ -135,10 +136,24 @@ Theme& Theme::shared()
     return *theme;
 }
 
-void Theme::setSetting(const QString& key, const QVariant& value)
+namespace {
+SettingWrites& uiWrites()
 {
-    Prefs::set(key, value);
-    shared().notifyChanged();
+    static SettingWrites writes;
+    return writes;
+}
+} // namespace
+
+bool Theme::setSetting(const QString& key, const QVariant& value)
+{
+    const bool stored = uiWrites().set(key, value);
+    shared().notifyChanged(); // a refusal too: the control shows the stored value again
+    return stored;
+}
+
+std::optional<QString> Theme::settingsError(std::initializer_list<const char*> keys)
+{
+    return uiWrites().errorFor(keys);
 }
 
 bool Theme::glassAccentTint() { return Prefs::boolValue(kGlassAccentTintKey, false); }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <initializer_list>
 #include <optional>
 
 class QWidget;
@@ -106,8 +107,11 @@ public:
 
     static Theme& shared();
 
-    // Writes a "ui.*" setting through Prefs and tells every surface to follow it.
-    static void setSetting(const QString& key, const QVariant& value);
+    // Writes a "ui.*" setting through Prefs and tells every surface to follow it. False when
+    // the settings store refused it: the setting keeps its stored value.
+    static bool setSetting(const QString& key, const QVariant& value);
+    // The last "ui.*" change the store refused, when it was of one of these keys.
+    static std::optional<QString> settingsError(std::initializer_list<const char*> keys);
     // For writers that went to the store themselves, and for a change of the system accent.
     void notifyChanged() { emit changed(); }
 

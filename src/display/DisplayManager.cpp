@@ -126,18 +126,18 @@ std::optional<DisplayManager::InputDevice> DisplayManager::InputDevice::fromJson
 
 DisplayManager::DisplayManager(QObject* parent) : QObject(parent)
 {
-    brightnessKeysEnabled_ = Prefs::boolValue("display.brightnessKeys", false);
-    const QVariant target = Prefs::d().object("display.brightnessTarget");
+    brightnessKeysEnabled_ = Prefs::boolValue(kBrightnessKeysKey, false);
+    const QVariant target = Prefs::d().object(kBrightnessTargetKey);
     brightnessTarget_ = brightnessTargetFrom(target.typeId() == QMetaType::QString ? target.toString() : QString());
     defaultDimming_ = Prefs::doubleValue("display.softwareBrightness", 100.0);
     softwareBrightness_ = defaultDimming_;
-    dimming_ = Prefs::codable<std::map<QString, double>>("display.dimming").value_or(std::map<QString, double>{});
-    linkAll_ = Prefs::boolValue("display.linkAll", false);
+    dimming_ = Prefs::codable<std::map<QString, double>>(kDimmingKey).value_or(std::map<QString, double>{});
+    linkAll_ = Prefs::boolValue(kLinkAllKey, false);
     reportedInputs_ = Prefs::codable<std::map<QString, std::vector<uint16_t>>>("display.reportedInputs")
                           .value_or(std::map<QString, std::vector<uint16_t>>{});
-    inputDevices_ = Prefs::codable<std::map<QString, std::map<QString, InputDevice>>>("display.inputDevices")
+    inputDevices_ = Prefs::codable<std::map<QString, std::map<QString, InputDevice>>>(kInputDevicesKey)
                         .value_or(std::map<QString, std::map<QString, InputDevice>>{});
-    showAllModes_ = Prefs::boolValue("display.allModes", false);
+    showAllModes_ = Prefs::boolValue(kAllModesKey, false);
 
     {
         std::lock_guard lock(gLiveMutex);
@@ -374,8 +374,7 @@ void DisplayManager::reload()
 
 void DisplayManager::setBrightnessKeysEnabled(bool on)
 {
-    brightnessKeysEnabled_ = on;
-    Prefs::set("display.brightnessKeys", on);
+    writes_.store(brightnessKeysEnabled_, kBrightnessKeysKey, on);
     emit changed();
 }
 
@@ -466,8 +465,7 @@ void DisplayManager::setCurrentInput(std::optional<uint16_t> code)
 
 void DisplayManager::setLinkAll(bool on)
 {
-    linkAll_ = on;
-    Prefs::set("display.linkAll", on);
+    writes_.store(linkAll_, kLinkAllKey, on);
     emit changed();
 }
 
@@ -662,8 +660,10 @@ void DisplayManager::setInputDevice(const InputDevice& device, uint16_t code)
     const auto current = selected();
     if (!current)
         return;
-    inputDevices_[current->key][codeText(code)] = device;
-    Prefs::setCodable(std::optional(inputDevices_), "display.inputDevices");
+    auto devices = inputDevices_;
+    devices[current->key][codeText(code)] = device;
+    if (writes_.setCodable(std::optional(devices), kInputDevicesKey))
+        inputDevices_ = std::move(devices);
     emit changed();
 }
 
@@ -671,8 +671,8 @@ void DisplayManager::setInputDevice(const InputDevice& device, uint16_t code)
 
 void DisplayManager::setBrightnessTarget(BrightnessTarget target)
 {
-    brightnessTarget_ = target;
-    Prefs::set("display.brightnessTarget", rawValue(target));
+    if (writes_.set(kBrightnessTargetKey, rawValue(target)))
+        brightnessTarget_ = target;
     emit changed();
 }
 
@@ -702,7 +702,7 @@ void DisplayManager::setSoftwareBrightness(double value, bool onlySelected)
     for (const DisplayInfo& t : targets)
         if (!t.isBuiltin)
             dimming_[t.key] = softwareBrightness_;
-    Prefs::setCodable(std::optional(dimming_), "display.dimming");
+    writes_.setCodable(std::optional(dimming_), kDimmingKey);
     applySoftwareBrightness();
 }
 
@@ -892,10 +892,10 @@ bool DisplayManager::applyMode(const QString& id, uint32_t display)
 
 void DisplayManager::setShowAllModes(bool on)
 {
-    showAllModes_ = on;
-    Prefs::set("display.allModes", on);
+    const bool stored = writes_.store(showAllModes_, kAllModesKey, on);
     emit changed();
-    loadModes();
+    if (stored)
+        loadModes();
 }
 
 // ---------------------------------------------------------------- arrangement and mirroring

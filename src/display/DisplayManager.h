@@ -5,6 +5,7 @@
 //
 // Everything is used on the main thread except the DDC/CI work, which runs on the serial
 // queue "pelorn.ddc" and publishes its results back on the main thread.
+#include "app/SettingWrites.h"
 #include "bridge/Bridge.h"
 #include "display/DisplayInfo.h"
 #include "display/DisplayModeOption.h"
@@ -153,6 +154,21 @@ public:
     std::optional<QString> currentModeID() const { return currentModeID_; }
     bool showAllModes() const { return showAllModes_; }
     void setShowAllModes(bool on);
+
+    // The last change of a setting the settings store refused. The setting kept its stored
+    // value, except the dimming level, which the brightness keys and sliders must still move.
+    const std::optional<QString>& settingsError() const { return writes_.error(); }
+    // The same, when the refused change was of one of these keys.
+    std::optional<QString> settingsError(std::initializer_list<const char*> keys) const
+    {
+        return writes_.errorFor(keys);
+    }
+    static constexpr const char* kBrightnessKeysKey = "display.brightnessKeys";
+    static constexpr const char* kBrightnessTargetKey = "display.brightnessTarget";
+    static constexpr const char* kDimmingKey = "display.dimming";
+    static constexpr const char* kLinkAllKey = "display.linkAll";
+    static constexpr const char* kInputDevicesKey = "display.inputDevices";
+    static constexpr const char* kAllModesKey = "display.allModes";
     static DisplayModeOption option(const platform::displays::ModeRef& mode);
     Modes buildModes(uint32_t display) const;
     void loadModes();
@@ -217,6 +233,7 @@ private:
     bool linkAll_ = false;
     bool brightnessKeysEnabled_ = false;
     bool showAllModes_ = false;
+    SettingWrites writes_;
 
     // DDC queue only.
     ddc_service service_;

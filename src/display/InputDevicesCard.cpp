@@ -226,6 +226,8 @@ InputDevicesCard::InputDevicesCard(DisplayManager& display, QWidget* parent) : Q
     listColumn->setSpacing(2);
     visible_ = std::make_unique<KeyedRows>(listColumn);
     card->addWidget(list);
+    error_ = new ErrorText;
+    card->addWidget(error_);
 
     auto* hiddenList = new QWidget;
     auto* hiddenColumn = new QVBoxLayout(hiddenList);
@@ -256,6 +258,7 @@ void InputDevicesCard::sync()
                 return new InputDeviceRow(display_, c);
         return nullptr;
     };
+    error_->setError(display_.settingsError({DisplayManager::kInputDevicesKey}));
     visible_->sync(shownKeys, make);
     hidden_->sync(hiddenKeys, make);
     for (const auto& c : choices)

@@ -35,6 +35,8 @@ private:
     bool active_ = false;
 };
 
+class ErrorText;
+
 class InputDeviceRow : public QWidget {
     Q_OBJECT
 public:
@@ -93,4 +95,5 @@ private:
     std::unique_ptr<KeyedRows> visible_;
     std::unique_ptr<KeyedRows> hidden_;
     DisclosureGroup* hiddenGroup_;
+    ErrorText* error_;
 };

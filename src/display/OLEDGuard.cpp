@@ -86,8 +86,7 @@ OLEDGuard::~OLEDGuard()
 
 void OLEDGuard::setIdleMinutes(int minutes)
 {
-    idleMinutes_ = minutes;
-    Prefs::set("oled.idleMinutes", minutes);
+    writes_.store(idleMinutes_, "oled.idleMinutes", minutes);
     scheduleIdleCheck();
     emit changed();
 }

@@ -3,6 +3,7 @@
 // hand) every screen goes black, the pointer hides and the keyboard light goes out; while it
 // lasts, the audio gain stages rest once the sound has been silent for a while. The first
 // real input puts everything back. Main thread only.
+#include "app/SettingWrites.h"
 #include "platform/Clock.h"
 #include "platform/Windowing.h"
 
@@ -55,6 +56,8 @@ public:
 
     int idleMinutes() const { return idleMinutes_; }
     void setIdleMinutes(int minutes);
+    // The last delay the settings store refused; the delay stayed as stored.
+    const std::optional<QString>& settingsError() const { return writes_.error(); }
     bool isActive() const { return isActive_; }
 
     void activate();
@@ -93,6 +96,7 @@ private:
     const SleepManager& sleep_;
 
     int idleMinutes_ = 0;
+    SettingWrites writes_;
     bool isActive_ = false;
     std::vector<QPointer<BlackoutWindow>> windows_;
     std::vector<platform::windowing::MonitorToken> monitors_;

@@ -3,6 +3,7 @@
 #include "app/Hub.h"
 #include "app/InputTap.h"
 #include "app/Notifications.h"
+#include "app/ScrollManager.h"
 #include "app/Prefs.h"
 #include "app/Texts.h"
 #include "app/Updater.h"
@@ -11,6 +12,7 @@
 #include "automation/AutomationManager.h"
 #include "battery/BatteryManager.h"
 #include "design/Accessibility.h"
+#include "design/Controls.h"
 #include "design/Glass.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
@@ -174,6 +176,8 @@ MenuView::MenuView(DisplayManager& display, AudioManager& audio, AppAudioManager
     grid->addWidget(smoothTile_, 2, 0);
     grid->addWidget(reverseTile_, 2, 1);
     stack->addWidget(tiles);
+    error_ = new ErrorText(content_);
+    stack->addWidget(error_);
 
     hints_ = new HoverHintLayer(HoverHintModel::shared(), content_);
     content_->installEventFilter(this);
@@ -194,7 +198,7 @@ MenuView::MenuView(DisplayManager& display, AudioManager& audio, AppAudioManager
     followTheme(this);
 
     sync_ = new ViewSync(this, [this] { sync(); });
-    sync_->follow(&input_, &InputTap::changed);
+    sync_->follow(&input_, &InputTap::changed).follow(&scroll_, &ScrollManager::changed);
     sync();
 
     screenObserver_ = platform::screens::addParametersObserver([self = QPointer<MenuView>(this)] {
@@ -215,7 +219,7 @@ QString MenuView::panelSection() const
 void MenuView::toggle(Section section)
 {
     const bool expanded = expandedSection() == section;
-    Prefs::set(kSectionKey, expanded ? QString() : rawValue(section));
+    writes_.set(kSectionKey, expanded ? QString() : rawValue(section));
     sync_->schedule();
 }
 
@@ -232,6 +236,7 @@ bool MenuView::showsScrollBar() const { return std::min(maxHeight_, screenHeight
 void MenuView::sync()
 {
     permission_->setVisible(!input_.isRunning());
+    error_->setError(writes_.error() ? writes_.error() : scroll_.settingsError());
     const auto section = expandedSection();
     displayTile_->setActive(section == Section::display);
     outputTile_->setActive(section == Section::audio);

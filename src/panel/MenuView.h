@@ -3,6 +3,7 @@
 // expanded detail card, on a glass sheet 360 points wide. It is as tall as its content up to
 // the height budget of the pointer's screen, and scrolls beyond it. Opening the panel reads
 // the displays, the sound devices, the battery and the per-application list again.
+#include "app/SettingWrites.h"
 #include "panel/PanelHeader.h"
 #include "window/Router.h"
 
@@ -18,6 +19,7 @@ class BatteryManager;
 class BatteryTile;
 class DisplayManager;
 class DisplayTile;
+class ErrorText;
 class HoverHintLayer;
 class InputTap;
 class KVMTile;
@@ -78,6 +80,8 @@ public:
     ScrollTile* smoothTile() const { return smoothTile_; }
     ScrollTile* reverseTile() const { return reverseTile_; }
     QWidget* detail() const { return detail_; }
+    // A refused change of the section or of a scroll tile, below the tiles.
+    ErrorText* errorText() const { return error_; }
 
     static constexpr int kWidth = 360;
     static constexpr int kInitialContentHeight = 420;
@@ -114,6 +118,8 @@ private:
     PanelHeader* header_;
     PermissionCard* permission_;
     PanelSliders* sliders_;
+    ErrorText* error_;
+    SettingWrites writes_; // the expanded section
     DisplayTile* displayTile_;
     OutputTile* outputTile_;
     BatteryTile* batteryTile_;

@@ -52,13 +52,13 @@ AppLanguage AppLanguage::launched()
     return atLaunch;
 }
 
-void AppLanguage::apply() const
+bool AppLanguage::apply() const
 {
     // Through Prefs, so that the showcase mode leaves the user's choice alone.
-    if (value_ == system)
-        Prefs::remove(InterfaceLanguage::kKey);
-    else
-        Prefs::set(InterfaceLanguage::kKey, QVariantList{rawValue()});
+    if (value_ != system)
+        return Prefs::set(InterfaceLanguage::kKey, QVariantList{rawValue()});
+    Prefs::remove(InterfaceLanguage::kKey);
+    return true;
 }
 
 void AppLanguage::relaunch()

@@ -29,8 +29,8 @@ public:
     // in force until a restart.
     static AppLanguage launched();
     // Stores the choice at once (not in showcase mode); the running application keeps its
-    // language.
-    void apply() const;
+    // language. False when the settings store refused it.
+    bool apply() const;
 
     // Ends this instance and has a shell open the application again once it is gone; the new
     // instance reads the stored language. The shell gets the bundle's path as $0.

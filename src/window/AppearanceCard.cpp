@@ -156,6 +156,8 @@ AppearanceCard::AppearanceCard(QWidget* parent) : QWidget(parent)
     tint_ = new SwitchRow(Texts::tr("Vurgu rengiyle renklendir"), std::nullopt, std::nullopt,
                           {[] { return accentTint(); }, [](bool on) { Theme::setSetting(Theme::kGlassAccentTintKey, on); }});
     card->addWidget(tint_);
+    error_ = new ErrorText;
+    card->addWidget(error_);
     card->addWidget(new WrappingText(Texts::tr("Şeffaf: arkası en çok görünen Liquid Glass. Buzlu: daha okunaklı cam. "
                                                "Opak: cam yerine düz yüzey. Panel, pencere ve ses/parlaklık göstergesi "
                                                "için geçerli."),
@@ -178,6 +180,7 @@ void AppearanceCard::sync()
 {
     style_->setSelection(styleRaw());
     tint_->toggle()->update();
+    error_->setError(Theme::settingsError({Theme::kAccentKey, Theme::kGlassStyleKey, Theme::kGlassAccentTintKey}));
     for (AccentSwatch* swatch : swatches_)
         swatch->update();
     for (QWidget* tile : tiles_)

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class ErrorText;
 class SwitchRow;
 
 // One accent as a 20-point circle; the chosen one carries a ring and a check mark.
@@ -51,4 +52,5 @@ private:
     SegmentedChoice<QString>* style_;
     SwitchRow* tint_;
     std::vector<QWidget*> tiles_;
+    ErrorText* error_;
 };

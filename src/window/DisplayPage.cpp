@@ -37,6 +37,10 @@ DisplayPage::DisplayPage(DisplayManager& display, OLEDGuard& oled, QWidget* pare
     brightness_->addWidget(new CardHeader(Texts::tr("Parlaklık"), "sun.max", Tint(), header_));
     brightness_->addWidget(new MonitorPicker(display_));
     brightness_->addWidget(new BrightnessControls(display_, true));
+    // A refused setting shows in the card of its control, below it.
+    for (ErrorText*& error : errors_)
+        error = new ErrorText;
+    brightness_->addWidget(errors_[0]);
     contrast_ = new ValueSlider(Texts::tr("Kontrast"), "circle.lefthalf.filled", std::nullopt,
                                 {[this] { return display_.contrast(); }, [this](double v) { display_.setContrast(v); }},
                                 {0, 100}, nullptr);
@@ -65,6 +69,7 @@ DisplayPage::DisplayPage(DisplayManager& display, OLEDGuard& oled, QWidget* pare
     modeLayout->setSpacing(2);
     modes_ = std::make_unique<KeyedRows>(modeLayout);
     resolution_->addWidget(modeList_);
+    resolution_->addWidget(errors_[1]);
 
     inputs_ = new InputDevicesCard(display_);
 
@@ -75,6 +80,7 @@ DisplayPage::DisplayPage(DisplayManager& display, OLEDGuard& oled, QWidget* pare
                                    std::nullopt,
                                    {[this] { return display_.brightnessKeysEnabled(); },
                                     [this](bool on) { display_.setBrightnessKeysEnabled(on); }}));
+    keys_->addWidget(errors_[2]);
     keys_->addWidget(new Divider(0.5));
     keys_->addWidget(new OLEDSettings(oled));
 
@@ -118,6 +124,10 @@ void DisplayPage::sync()
     noDdc_->setVisible(!builtin && !ddc);
     reload_->setVisible(!builtin);
     allModes_->refresh();
+    using DM = DisplayManager;
+    errors_[0]->setError(display_.settingsError({DM::kLinkAllKey, DM::kBrightnessTargetKey, DM::kDimmingKey}));
+    errors_[1]->setError(display_.settingsError({DM::kAllModesKey}));
+    errors_[2]->setError(display_.settingsError({DM::kBrightnessKeysKey}));
 
     // A row shows its selection when made, so the key carries it: a changed selection makes
     // the two rows concerned anew and keeps the rest.

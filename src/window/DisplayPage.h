@@ -3,11 +3,13 @@
 // contrast and volume, the display mode, the names of the monitor's inputs, the brightness
 // keys and the idle blackout.
 #include <QWidget>
+#include <array>
 
 class Card;
 class CardGrid;
 class CheckBox;
 class DisplayManager;
+class ErrorText;
 class GlassButton;
 class InputDevicesCard;
 class KeyedRows;
@@ -52,4 +54,5 @@ private:
     CheckBox* allModes_;
     QWidget* modeList_;
     std::unique_ptr<KeyedRows> modes_;
+    std::array<ErrorText*, 3> errors_; // one in each card that holds a display setting
 };

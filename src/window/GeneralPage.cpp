@@ -46,11 +46,14 @@ GeneralPage::GeneralPage(Hub& hub, Updater& updater, QWidget* parent) : QWidget(
                           Texts::tr("Kapalıyken pencere açıkken de yalnızca menü çubuğunda kalır."), std::nullopt,
                           {[] { return DockIcon::enabled(); },
                            [this](bool on) {
-                               Prefs::set(DockIcon::kShowInDockKey, on);
+                               dockWrites_.set(DockIcon::kShowInDockKey, on);
                                DockIcon::apply();
                                dock_->toggle()->update();
+                               startupError_->setError(dockWrites_.error());
                            }});
     startup->addWidget(dock_);
+    startupError_ = new ErrorText;
+    startup->addWidget(startupError_);
     grid->addWidget(startup);
 
     // The choice this process started with, so the restart row stays until the restart.

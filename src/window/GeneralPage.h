@@ -1,10 +1,13 @@
 #pragma once
 // The general page: start-up (login item and Dock icon), interface language, updates, sleep,
 // appearance, a note on the battery settings and the about card.
+#include "app/SettingWrites.h"
+
 #include <QWidget>
 
 class AppearanceCard;
 class BatteryManager;
+class ErrorText;
 class GlassButton;
 class Hub;
 class LanguageCard;
@@ -38,6 +41,8 @@ private:
     bool launchAtLogin_ = false; // view state, read from the hub whenever the page is shown
     SwitchRow* loginItem_;
     SwitchRow* dock_;
+    SettingWrites dockWrites_;
+    ErrorText* startupError_;
     LanguageCard* language_;
     SleepCard* sleep_;
     AppearanceCard* appearance_;

@@ -48,14 +48,17 @@ LanguageCard::LanguageCard(AppLanguage launched, QWidget* parent)
 
     systemNote_ = new WrappingText(Texts::tr("Sistem: macOS dil tercihlerini izler."), design::calloutFont());
     card->addWidget(systemNote_);
+    error_ = new ErrorText;
+    card->addWidget(error_);
     sync();
 }
 
 void LanguageCard::select(AppLanguage language)
 {
-    selection_ = language;
-    language.apply();
-    choice_->setSelection(selection_);
+    if (writes_.took(language.apply()))
+        selection_ = language;
+    choice_->setSelection(selection_); // a refused choice goes back to the stored one
+    error_->setError(writes_.error());
     sync();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The interface language: system, Turkish or English. A tap stores the choice at once; while
 // the choice differs from the language the application runs in, the card offers a restart.
+#include "app/SettingWrites.h"
 #include "design/SegmentedChoice.h"
 #include "window/AppLanguage.h"
 
 #include <QWidget>
 
+class ErrorText;
 class GlassButton;
 class WrappingText;
 
@@ -35,4 +37,6 @@ private:
     QWidget* restartRow_;
     GlassButton* restart_;
     WrappingText* systemNote_;
+    SettingWrites writes_;
+    ErrorText* error_;
 };

@@ -7,6 +7,7 @@
 #include "app/Texts.h"
 #include "design/Buttons.h"
 #include "design/Card.h"
+#include "design/Controls.h"
 #include "design/Grid.h"
 #include "design/Rows.h"
 #include "design/Sliders.h"
@@ -34,6 +35,8 @@ MousePage::MousePage(ScrollManager& scroll, InputTap& input, QWidget* parent)
                                        Texts::tr("Yalnızca farede; trackpad doğal kaydırmada kalır."), std::nullopt,
                                        {[this] { return scroll_.reverseEnabled(); },
                                         [this](bool on) { scroll_.setReverseEnabled(on); }}));
+    switchesError_ = new ErrorText;
+    scrolling->addWidget(switchesError_);
     grid->addWidget(scrolling);
 
     tuning_ = new Card(14);
@@ -47,6 +50,8 @@ MousePage::MousePage(ScrollManager& scroll, InputTap& input, QWidget* parent)
                                    [this](double v) { scroll_.setSmoothness(v); }},
                                   {0.6, 0.95}, nullptr);
     tuning_->addWidget(smoothness_);
+    tuningError_ = new ErrorText;
+    tuning_->addWidget(tuningError_);
     grid->addWidget(tuning_);
 
     permission_ = new Card(14);
@@ -81,6 +86,9 @@ void MousePage::sync()
     step_->refresh();
     smoothness_->setValueText(smoothnessText(scroll_.smoothness()));
     smoothness_->refresh();
+    // A refusal shows in the card of the control that made it.
+    switchesError_->setError(scroll_.settingsError({"scroll.smooth", "scroll.reverse"}));
+    tuningError_->setError(scroll_.settingsError({"scroll.step", "scroll.smoothness"}));
     arrangeCells(grid_->gridLayout(), {{cells_[0], true}, {cells_[1], true}, {permission_, !input_.isRunning()}});
     for (auto* row : findChildren<Switch*>())
         row->update();

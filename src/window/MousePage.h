@@ -6,6 +6,7 @@
 #include <array>
 
 class Card;
+class ErrorText;
 class CardGrid;
 class InputTap;
 class ScrollManager;
@@ -36,4 +37,6 @@ private:
     Card* permission_;
     ValueSlider* step_;
     ValueSlider* smoothness_;
+    ErrorText* switchesError_;
+    ErrorText* tuningError_;
 };

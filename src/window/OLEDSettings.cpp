@@ -46,10 +46,15 @@ OLEDSettings::OLEDSettings(OLEDGuard& oled, QWidget* parent) : QWidget(parent), 
     idle_ = new SegmentedChoice<int>(std::move(options), oled_.idleMinutes(), QWIDGETSIZE_MAX,
                                      [this](const int& minutes) { oled_.setIdleMinutes(minutes); });
     idle->addWidget(idle_);
+    error_ = new ErrorText;
+    idle->addWidget(error_);
     idle->addWidget(new WrappingText(Texts::tr("Video oynarken otomatik karartma yapılmaz."), design::calloutFont()));
     stack->addLayout(idle);
 
-    auto* binding = new ViewSync(this, [this] { idle_->setSelection(oled_.idleMinutes()); });
+    auto* binding = new ViewSync(this, [this] {
+        idle_->setSelection(oled_.idleMinutes());
+        error_->setError(oled_.settingsError());
+    });
     binding->follow(&oled_, &OLEDGuard::changed);
     showcaseAnchor(this, QStringLiteral("oled"));
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class ErrorText;
 class GlassButton;
 class OLEDGuard;
 
@@ -22,5 +23,6 @@ public:
 private:
     OLEDGuard& oled_;
     GlassButton* button_;
+    ErrorText* error_;
     SegmentedChoice<int>* idle_;
 };

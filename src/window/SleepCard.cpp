@@ -4,6 +4,7 @@
 #include "app/Texts.h"
 #include "design/Buttons.h"
 #include "design/Card.h"
+#include "design/Controls.h"
 #include "design/Rows.h"
 #include "design/Theme.h"
 #include "design/ViewSync.h"
@@ -26,6 +27,8 @@ SleepCard::SleepCard(SleepManager& sleep, QWidget* parent) : QWidget(parent), sl
     keepDisplay_ = new SwitchRow(Texts::tr("Ekran da açık kalsın"), std::nullopt, std::nullopt,
                                  {[this] { return sleep_.keepDisplayOn(); }, [this](bool on) { sleep_.setKeepDisplayOn(on); }});
     card->addWidget(keepDisplay_);
+    error_ = new ErrorText;
+    card->addWidget(error_);
     sleepNow_ = new GlassButton(Texts::tr("Şimdi uyut"), "moon.fill");
     connect(sleepNow_, &QPushButton::clicked, this, [] { sleepNow(); });
     auto* buttonRow = new QHBoxLayout;
@@ -52,4 +55,5 @@ void SleepCard::sync()
     prevent_->toggle()->update();
     keepDisplay_->toggle()->update();
     keepDisplay_->setEnabled(sleep_.preventSleep()); // keeps its stored value meanwhile
+    error_->setError(sleep_.settingsError());
 }

@@ -3,6 +3,7 @@
 // now, which works whatever the switches say.
 #include <QWidget>
 
+class ErrorText;
 class GlassButton;
 class SleepManager;
 class SwitchRow;
@@ -26,4 +27,5 @@ private:
     SwitchRow* prevent_;
     SwitchRow* keepDisplay_;
     GlassButton* sleepNow_;
+    ErrorText* error_;
 };

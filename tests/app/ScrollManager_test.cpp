@@ -347,4 +347,26 @@ TEST_F(ScrollTest, SettingsMigrateOnceAndShowcaseStoresNothing)
     }
 }
 
+// The person changed nothing: a migration the full store refuses keeps the older values
+// without an error to show, and the next launch tries again.
+TEST_F(ScrollTest, AMigrationTheFullStoreRefusesKeepsTheOlderValuesQuietly)
+{
+    auto& store = platform::UserDefaults::standard();
+    store.set("scroll.step", 40.0);
+    store.set("scroll.smoothness", 0.6);
+    store.set("filler", QString());
+    store.set("filler", QString(platform::UserDefaults::kMaxFileBytes - store.storedBytes(), u'x'));
+    {
+        ScrollManager m;
+        EXPECT_EQ(m.step(), 40);
+        EXPECT_EQ(m.smoothness(), 0.6);
+        EXPECT_FALSE(store.object("scroll.engine4").isValid());
+        EXPECT_FALSE(m.settingsError());
+    }
+    store.remove("filler");
+    ScrollManager m;
+    EXPECT_EQ(m.step(), 90.72);
+    EXPECT_EQ(store.object("scroll.engine4"), true);
+}
+
 } // namespace
