@@ -200,30 +200,36 @@ int utcOffsetAt(double date)
     return QDateTime::fromSecsSinceEpoch(qint64(std::floor(date))).offsetFromUtc();
 }
 
-QString valueLabel(double v, double step)
+QString valueLabel(double v, double step, const QLocale& locale)
 {
     int decimals = 0;
     while (decimals < 3 && std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
         ++decimals;
-    return Locale::ui().toString(v, 'f', decimals);
+    return locale.toString(v, 'f', decimals);
+}
+
+QString timeLabel(double date, const QLocale& locale)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(std::floor(date)));
+    return locale.toString(at.time(), QLocale::ShortFormat);
 }
 
 // Room on the right for the widest value label and below for the time labels.
-QRectF plotRect(QSizeF size, Range y)
+QRectF plotRect(QSizeF size, Range y, const QFont& font, const QLocale& locale)
 {
-    const QFontMetricsF fm(axisFont());
+    const QFontMetricsF fm(font);
     const double step = valueStep(y);
     qreal labels = 0;
     for (double v : valueMarks(y))
-        labels = std::max(labels, fm.horizontalAdvance(valueLabel(v, step)));
+        labels = std::max(labels, fm.horizontalAdvance(valueLabel(v, step, locale)));
     const qreal top = fm.height() / 2; // half a label above the top mark
     return QRectF(0, top, std::max<qreal>(0, size.width() - labels - kAxisGap), size.height() - top - fm.height() - 4);
 }
 
-Mapping mappingOf(QSizeF size, const std::vector<Point>& pts, Range values)
+Mapping mappingOf(QSizeF size, const std::vector<Point>& pts, Range values, const QFont& font, const QLocale& locale)
 {
     const Range time = pts.empty() ? Range{0, 0} : Range{pts.front().date, pts.back().date};
-    return Mapping(plotRect(size, values), time, values);
+    return Mapping(plotRect(size, values, font, locale), time, values);
 }
 
 } // namespace
@@ -298,11 +304,7 @@ void HistoryChart::setSelected(std::optional<double> date)
 
 QString HistoryChart::valueText() const { return selectedPoint_ ? format_(selectedPoint_->value) : headline_; }
 
-QString HistoryChart::timeText(double date)
-{
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(std::floor(date)));
-    return Locale::ui().toString(at.time(), QLocale::ShortFormat);
-}
+QString HistoryChart::timeText(double date) { return timeLabel(date, Locale::ui()); }
 
 void HistoryChart::syncHeader()
 {
@@ -401,13 +403,27 @@ void HistoryPlot::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
-Mapping HistoryPlot::mapping() const { return mappingOf(size(), chart_->points(), chart_->yDomain()); }
+Mapping HistoryPlot::mapping() const
+{
+    return mappingOf(size(), chart_->points(), chart_->yDomain(), axisFont(), Locale::ui());
+}
 
 HistoryPlot::Still HistoryPlot::still(qreal dpr) const
 {
-    const QColor secondary = secondaryColor(this);
-    return {size(), dpr, chart_->points(), chart_->yDomain(), chart_->reference(), chart_->area(), chart_->color(),
-            secondary, data_};
+    Still s;
+    s.size = size();
+    s.dpr = dpr;
+    s.points = chart_->points();
+    s.values = chart_->yDomain();
+    s.reference = chart_->reference();
+    s.area = chart_->area();
+    s.color = chart_->color();
+    s.secondary = secondaryColor(this);
+    s.axisFont = axisFont();
+    s.labelFont = design::subheadlineFont();
+    s.locale = Locale::ui();
+    s.data = data_;
+    return s;
 }
 
 QImage HistoryPlot::draw(const Still& s)
@@ -452,18 +468,18 @@ void HistoryPlot::paintStill(QPainter& p, const Still& s)
 {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const Mapping m = mappingOf(s.size, s.points, s.values);
+    const Mapping m = mappingOf(s.size, s.points, s.values, s.axisFont, s.locale);
     const QColor& secondary = s.secondary;
     const QColor grid = withAlpha(secondary, kGridOpacity);
-    const QFontMetricsF fm(axisFont());
-    p.setFont(axisFont());
+    const QFontMetricsF fm(s.axisFont);
+    p.setFont(s.axisFont);
 
     // Time marks: grid lines and hour:minute labels, each at its natural width, kept inside.
     for (double t : timeMarks(m.time.lo, m.time.hi, utcOffsetAt(m.time.lo))) {
         const qreal x = m.map(t, m.values.lo).x();
         p.setPen(QPen(grid, 1));
         p.drawLine(QPointF(x, m.plot.top()), QPointF(x, m.plot.bottom()));
-        const QString label = HistoryChart::timeText(t);
+        const QString label = timeLabel(t, s.locale);
         const qreal w = fm.horizontalAdvance(label);
         const qreal left = std::clamp(x - w / 2, 0.0, std::max(0.0, m.plot.right() - w));
         p.setPen(secondary);
@@ -478,7 +494,7 @@ void HistoryPlot::paintStill(QPainter& p, const Still& s)
         p.drawLine(QPointF(m.plot.left(), y), QPointF(m.plot.right(), y));
         p.setPen(secondary);
         p.drawText(QRectF(m.plot.right() + kAxisGap, y - fm.height() / 2, s.size.width() - m.plot.right(), fm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, valueLabel(v, step));
+                   Qt::AlignLeft | Qt::AlignVCenter, valueLabel(v, step, s.locale));
     }
 
     std::vector<QPointF> pixels;
@@ -507,8 +523,8 @@ void HistoryPlot::paintStill(QPainter& p, const Still& s)
         dashed.setDashPattern({4, 4}); // in units of the pen width, which is 1
         p.setPen(dashed);
         p.drawLine(QPointF(m.plot.left(), y), QPointF(m.plot.right(), y));
-        const QFontMetricsF sfm(design::subheadlineFont());
-        p.setFont(design::subheadlineFont());
+        const QFontMetricsF sfm(s.labelFont);
+        p.setFont(s.labelFont);
         p.setPen(secondary);
         const qreal top = std::max<qreal>(0, y - 2 - sfm.height());
         p.drawText(QRectF(m.plot.left() + 2, top, m.plot.width() - 2, sfm.height()), Qt::AlignLeft | Qt::AlignBottom,

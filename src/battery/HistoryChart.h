@@ -9,6 +9,7 @@
 
 #include <QFutureWatcher>
 #include <QImage>
+#include <QLocale>
 #include <QPointF>
 #include <QRectF>
 #include <functional>
@@ -171,6 +172,9 @@ private:
         bool area = false;
         QColor color;
         QColor secondary;
+        QFont axisFont;
+        QFont labelFont;
+        QLocale locale;
         quint64 data = 0;
     };
     Still still(qreal dpr) const;
