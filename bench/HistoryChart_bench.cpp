@@ -18,6 +18,8 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
@@ -140,12 +142,19 @@ void PointerMove(benchmark::State& state)
 }
 BENCHMARK(PointerMove)->Unit(benchmark::kMicrosecond);
 
+// A new sample until the whole section shows it: the charts' new still images are drawn on
+// workers while the main thread runs on, then the section is painted with them. "CPU" is the
+// main thread's share.
 void NewSample(benchmark::State& state)
 {
     Fixture f;
     auto samples = day(1440);
     QImage image(kSection * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
+    const std::array charts{f.section->levelChart(), f.section->temperatureChart(), f.section->powerChart()};
+    const auto pending = [&] {
+        return std::any_of(charts.begin(), charts.end(), [](HistoryChart* c) { return c->plot()->stillPending(); });
+    };
     for (auto _ : state) {
         // A minute on: the oldest sample leaves the window and a new one arrives.
         BatterySample next = samples.back();
@@ -153,6 +162,8 @@ void NewSample(benchmark::State& state)
         samples.erase(samples.begin());
         samples.push_back(next);
         f.section->setContent(samples, 80);
+        while (pending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         image.fill(Qt::transparent);
         f.section->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     }

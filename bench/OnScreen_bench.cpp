@@ -435,6 +435,22 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
     return true;
 }
 
+const char* const kUsage =
+    "usage: OnScreen_bench [--runs N] [--idle-seconds S] [--pelorn [LABEL=]PATH]...\n"
+    "\n"
+    "Starts the real Pelorn on a private Xvfb with trayer, clicks it through XTest and prints,\n"
+    "per program, the median and spread over N runs (default 3) of: tray click -> panel mapped\n"
+    "and first paint, the panel's frames while it opens, main window first and later opens,\n"
+    "each sidebar page, and the main thread's wakes and all threads' system calls per minute\n"
+    "while idle for S seconds (default 20) in three states. Without --pelorn it runs this\n"
+    "build's Pelorn. Needs Xvfb, trayer and strace (scripts/setup).\n"
+    "\n"
+    "Before and after a change, on the same machine in one run (the runs alternate):\n"
+    "  git worktree add --detach /tmp/before main\n"
+    "  (cd /tmp/before && cmake --preset default && cmake --build --preset default --target Pelorn PelornHelper)\n"
+    "  build/default/bench/OnScreen_bench --runs 5 --idle-seconds 30 \\\n"
+    "      --pelorn before=/tmp/before/build/default/src/Pelorn --pelorn after=build/default/src/Pelorn\n";
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -454,8 +470,9 @@ int main(int argc, char** argv)
             const qsizetype eq = named.indexOf('=');
             programs.emplace_back(eq > 0 ? named.left(eq) : named, eq > 0 ? named.mid(eq + 1) : named);
         } else {
-            std::fprintf(stderr, "usage: OnScreen_bench [--runs N] [--idle-seconds S] [--pelorn [LABEL=]PATH]...\n");
-            return 2;
+            const bool help = args[i] == "--help" || args[i] == "-h";
+            std::fprintf(help ? stdout : stderr, "%s", kUsage);
+            return help ? 0 : 2;
         }
     }
     if (!XServer::installed()) {

@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPromise>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -198,12 +200,36 @@ int utcOffsetAt(double date)
     return QDateTime::fromSecsSinceEpoch(qint64(std::floor(date))).offsetFromUtc();
 }
 
-QString valueLabel(double v, double step)
+QString valueLabel(double v, double step, const QLocale& locale)
 {
     int decimals = 0;
     while (decimals < 3 && std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
         ++decimals;
-    return Locale::ui().toString(v, 'f', decimals);
+    return locale.toString(v, 'f', decimals);
+}
+
+QString timeLabel(double date, const QLocale& locale)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(std::floor(date)));
+    return locale.toString(at.time(), QLocale::ShortFormat);
+}
+
+// Room on the right for the widest value label and below for the time labels.
+QRectF plotRect(QSizeF size, Range y, const QFont& font, const QLocale& locale)
+{
+    const QFontMetricsF fm(font);
+    const double step = valueStep(y);
+    qreal labels = 0;
+    for (double v : valueMarks(y))
+        labels = std::max(labels, fm.horizontalAdvance(valueLabel(v, step, locale)));
+    const qreal top = fm.height() / 2; // half a label above the top mark
+    return QRectF(0, top, std::max<qreal>(0, size.width() - labels - kAxisGap), size.height() - top - fm.height() - 4);
+}
+
+Mapping mappingOf(QSizeF size, const std::vector<Point>& pts, Range values, const QFont& font, const QLocale& locale)
+{
+    const Range time = pts.empty() ? Range{0, 0} : Range{pts.front().date, pts.back().date};
+    return Mapping(plotRect(size, values, font, locale), time, values);
 }
 
 } // namespace
@@ -259,7 +285,7 @@ void HistoryChart::setContent(std::vector<Sample> samples, QString headline, std
     headline_ = std::move(headline);
     if (plotChanged) {
         selectedPoint_ = selected_ ? nearest(points_, *selected_) : std::nullopt;
-        plot_->invalidate();
+        plot_->dataChanged();
     }
     syncHeader();
 }
@@ -278,11 +304,7 @@ void HistoryChart::setSelected(std::optional<double> date)
 
 QString HistoryChart::valueText() const { return selectedPoint_ ? format_(selectedPoint_->value) : headline_; }
 
-QString HistoryChart::timeText(double date)
-{
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(std::floor(date)));
-    return Locale::ui().toString(at.time(), QLocale::ShortFormat);
-}
+QString HistoryChart::timeText(double date) { return timeLabel(date, Locale::ui()); }
 
 void HistoryChart::syncHeader()
 {
@@ -300,6 +322,7 @@ void HistoryChart::syncHeader()
 
 HistoryPlot::HistoryPlot(HistoryChart* chart) : QWidget(chart), chart_(chart)
 {
+    connect(&drawing_, &QFutureWatcher<QImage>::finished, this, &HistoryPlot::drawn);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(HistoryChart::kPlotHeight));
@@ -326,8 +349,51 @@ void HistoryPlot::selectionMoved(const std::optional<Point>& from, const std::op
 
 void HistoryPlot::invalidate()
 {
-    still_ = QPixmap();
+    still_ = QImage();
+    ++data_;
     update();
+}
+
+void HistoryPlot::dataChanged()
+{
+    ++data_;
+    // The image on screen stays until its successor is drawn; one not shown is drawn when it is.
+    if (still_.isNull() || !isVisible() || !showsChart()) {
+        still_ = QImage();
+        update();
+        return;
+    }
+    startDrawing();
+}
+
+void HistoryPlot::startDrawing()
+{
+    if (drawing_.isRunning())
+        return; // drawn() starts the next one
+    auto job = std::make_shared<QPromise<QImage>>();
+    drawing_.setFuture(job->future());
+    const Still s = still(still_.devicePixelRatio());
+    drawingData_ = s.data;
+    ++stillPaints_;
+    QThreadPool::globalInstance()->start([job, s] {
+        job->start();
+        job->addResult(draw(s));
+        job->finish();
+    });
+}
+
+void HistoryPlot::drawn()
+{
+    const QImage image = drawing_.result();
+    // Taken unless a paint already drew newer data at once, or at another size.
+    if (drawingData_ > stillData_ && !still_.isNull() && image.size() == still_.size() &&
+        image.devicePixelRatio() == still_.devicePixelRatio()) {
+        still_ = image;
+        stillData_ = drawingData_;
+        update();
+    }
+    if (stillPending() && !still_.isNull() && isVisible() && showsChart())
+        startDrawing();
 }
 
 void HistoryPlot::changeEvent(QEvent* e)
@@ -337,24 +403,37 @@ void HistoryPlot::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
-QRectF HistoryPlot::plotRect() const
-{
-    // Room on the right for the widest value label and below for the time labels.
-    const QFontMetricsF fm(axisFont());
-    const Range y = chart_->yDomain();
-    const double step = valueStep(y);
-    qreal labels = 0;
-    for (double v : valueMarks(y))
-        labels = std::max(labels, fm.horizontalAdvance(valueLabel(v, step)));
-    const qreal top = fm.height() / 2; // half a label above the top mark
-    return QRectF(0, top, std::max<qreal>(0, width() - labels - kAxisGap), height() - top - fm.height() - 4);
-}
-
 Mapping HistoryPlot::mapping() const
 {
-    const auto& pts = chart_->points();
-    const Range time = pts.empty() ? Range{0, 0} : Range{pts.front().date, pts.back().date};
-    return Mapping(plotRect(), time, chart_->yDomain());
+    return mappingOf(size(), chart_->points(), chart_->yDomain(), axisFont(), Locale::ui());
+}
+
+HistoryPlot::Still HistoryPlot::still(qreal dpr) const
+{
+    Still s;
+    s.size = size();
+    s.dpr = dpr;
+    s.points = chart_->points();
+    s.values = chart_->yDomain();
+    s.reference = chart_->reference();
+    s.area = chart_->area();
+    s.color = chart_->color();
+    s.secondary = secondaryColor(this);
+    s.axisFont = axisFont();
+    s.labelFont = design::subheadlineFont();
+    s.locale = Locale::ui();
+    s.data = data_;
+    return s;
+}
+
+QImage HistoryPlot::draw(const Still& s)
+{
+    QImage image(s.size * s.dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(s.dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paintStill(p, s);
+    return image;
 }
 
 void HistoryPlot::paintEvent(QPaintEvent*)
@@ -366,14 +445,11 @@ void HistoryPlot::paintEvent(QPaintEvent*)
     }
     const qreal dpr = p.device()->devicePixelRatioF();
     if (still_.isNull() || still_.devicePixelRatio() != dpr || still_.size() != size() * dpr) {
-        still_ = QPixmap(size() * dpr);
-        still_.setDevicePixelRatio(dpr);
-        still_.fill(Qt::transparent);
-        QPainter sp(&still_);
-        paintStill(sp);
+        still_ = draw(still(dpr));
+        stillData_ = data_;
         ++stillPaints_;
     }
-    p.drawPixmap(0, 0, still_);
+    p.drawImage(QPointF(0, 0), still_);
 
     const auto selected = chart_->selectedPoint();
     if (!selected)
@@ -388,22 +464,22 @@ void HistoryPlot::paintEvent(QPaintEvent*)
     p.drawEllipse(at, kPointDiameter / 2, kPointDiameter / 2);
 }
 
-void HistoryPlot::paintStill(QPainter& p) const
+void HistoryPlot::paintStill(QPainter& p, const Still& s)
 {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const Mapping m = mapping();
-    const QColor secondary = secondaryColor(this);
+    const Mapping m = mappingOf(s.size, s.points, s.values, s.axisFont, s.locale);
+    const QColor& secondary = s.secondary;
     const QColor grid = withAlpha(secondary, kGridOpacity);
-    const QFontMetricsF fm(axisFont());
-    p.setFont(axisFont());
+    const QFontMetricsF fm(s.axisFont);
+    p.setFont(s.axisFont);
 
     // Time marks: grid lines and hour:minute labels, each at its natural width, kept inside.
     for (double t : timeMarks(m.time.lo, m.time.hi, utcOffsetAt(m.time.lo))) {
         const qreal x = m.map(t, m.values.lo).x();
         p.setPen(QPen(grid, 1));
         p.drawLine(QPointF(x, m.plot.top()), QPointF(x, m.plot.bottom()));
-        const QString label = HistoryChart::timeText(t);
+        const QString label = timeLabel(t, s.locale);
         const qreal w = fm.horizontalAdvance(label);
         const qreal left = std::clamp(x - w / 2, 0.0, std::max(0.0, m.plot.right() - w));
         p.setPen(secondary);
@@ -417,39 +493,38 @@ void HistoryPlot::paintStill(QPainter& p) const
         p.setPen(QPen(grid, 1));
         p.drawLine(QPointF(m.plot.left(), y), QPointF(m.plot.right(), y));
         p.setPen(secondary);
-        p.drawText(QRectF(m.plot.right() + kAxisGap, y - fm.height() / 2, width() - m.plot.right(), fm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, valueLabel(v, step));
+        p.drawText(QRectF(m.plot.right() + kAxisGap, y - fm.height() / 2, s.size.width() - m.plot.right(), fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, valueLabel(v, step, s.locale));
     }
 
     std::vector<QPointF> pixels;
-    pixels.reserve(chart_->points().size());
-    for (const Point& pt : chart_->points())
+    pixels.reserve(s.points.size());
+    for (const Point& pt : s.points)
         pixels.push_back(m.map(pt.date, pt.value));
     const QPainterPath line = curve(pixels);
-    const QColor color = chart_->color();
     p.save();
     p.setClipRect(m.plot.adjusted(-2, -2, 2, 2));
-    if (chart_->area()) {
+    if (s.area) {
         QPainterPath area = line;
         area.lineTo(pixels.back().x(), m.plot.bottom());
         area.lineTo(pixels.front().x(), m.plot.bottom());
         area.closeSubpath();
         QLinearGradient fill(0, m.plot.top(), 0, m.plot.bottom());
-        fill.setColorAt(0, withAlpha(color, 0.18));
-        fill.setColorAt(1, withAlpha(color, 0.0));
+        fill.setColorAt(0, withAlpha(s.color, 0.18));
+        fill.setColorAt(1, withAlpha(s.color, 0.0));
         p.fillPath(area, fill);
     }
-    p.strokePath(line, QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.strokePath(line, QPen(s.color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.restore();
 
-    if (const auto& ref = chart_->reference()) {
+    if (const auto& ref = s.reference) {
         const qreal y = m.map(m.time.lo, ref->value).y();
         QPen dashed(withAlpha(secondary, 0.6), 1);
         dashed.setDashPattern({4, 4}); // in units of the pen width, which is 1
         p.setPen(dashed);
         p.drawLine(QPointF(m.plot.left(), y), QPointF(m.plot.right(), y));
-        const QFontMetricsF sfm(design::subheadlineFont());
-        p.setFont(design::subheadlineFont());
+        const QFontMetricsF sfm(s.labelFont);
+        p.setFont(s.labelFont);
         p.setPen(secondary);
         const qreal top = std::max<qreal>(0, y - 2 - sfm.height());
         p.drawText(QRectF(m.plot.left() + 2, top, m.plot.width() - 2, sfm.height()), Qt::AlignLeft | Qt::AlignBottom,

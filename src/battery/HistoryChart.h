@@ -7,7 +7,9 @@
 #include "design/Card.h"
 #include "design/Theme.h"
 
-#include <QPixmap>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QLocale>
 #include <QPointF>
 #include <QRectF>
 #include <functional>
@@ -128,7 +130,8 @@ private:
 
 // The plot under a chart's header, or its empty state. The still part (grid, marks, area, line,
 // reference) is kept as an image between paints, so a pointer move only adds the rule and the
-// point.
+// point. A new sample draws the next image on a worker thread while the last one stays on
+// screen: the main thread is not held up by the line and area of three charts every minute.
 class HistoryPlot : public QWidget {
     Q_OBJECT
 public:
@@ -137,11 +140,16 @@ public:
     bool showsChart() const { return chart_->points().size() > 1; }
     // The mapping for the current size.
     historychart::Mapping mapping() const;
-    // Throws away the still image (the data changed).
+    // Throws away the still image (its look changed): the next paint draws it at once.
     void invalidate();
+    // The points, range or reference changed: a shown image is drawn anew in the background.
+    void dataChanged();
     // Repaints where the pointer's rule and point were and are.
     void selectionMoved(const std::optional<historychart::Point>& from, const std::optional<historychart::Point>& to);
+    // Still images drawn, on this thread or a worker.
     int stillPaints() const { return stillPaints_; }
+    // Whether the image on screen is older than the data (its successor is being drawn).
+    bool stillPending() const { return stillData_ != data_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -154,12 +162,34 @@ protected:
     void changeEvent(QEvent*) override;
 
 private:
+    // Everything the still image is drawn from, colours resolved on the main thread.
+    struct Still {
+        QSize size;
+        qreal dpr = 1;
+        std::vector<historychart::Point> points;
+        historychart::Range values{0, 1};
+        std::optional<HistoryChart::Reference> reference;
+        bool area = false;
+        QColor color;
+        QColor secondary;
+        QFont axisFont;
+        QFont labelFont;
+        QLocale locale;
+        quint64 data = 0;
+    };
+    Still still(qreal dpr) const;
+    static QImage draw(const Still& s);
+    static void paintStill(QPainter& p, const Still& s);
+    void startDrawing();
+    void drawn();
     void point(const QPointF& pos);
-    void paintStill(QPainter& p) const;
     void paintEmpty(QPainter& p) const;
-    QRectF plotRect() const;
 
     HistoryChart* chart_;
-    QPixmap still_;
+    QImage still_;
+    quint64 data_ = 1;      // bumped with every change of what is drawn
+    quint64 stillData_ = 0; // the data still_ shows
+    QFutureWatcher<QImage> drawing_;
+    quint64 drawingData_ = 0;
     int stillPaints_ = 0;
 };

@@ -40,6 +40,8 @@ void BatteryRing::setValues(int percent, int limit)
     setAccessibleName(BatteryBar::accessibilityLabel(percent, limit));
     percent_ = percent;
     limit_ = limit;
+    // A device pixel along the ring, in percent.
+    spring_.setResolution(100.0 / std::max(1.0, 2 * M_PI * radius() * devicePixelRatioF()));
     spring_.setTarget(percent_);
     update();
 }
@@ -125,6 +127,7 @@ void BatteryBar::setValues(int percent, int limit)
     percent_ = percent;
     limit_ = limit;
     setAccessibleName(accessibilityLabel(percent_, limit_));
+    spring_.setResolution(100.0 / std::max(1.0, width() * devicePixelRatioF()));
     spring_.setTarget(percent_);
     update();
 }
@@ -198,6 +201,7 @@ void PowerSplitBar::setValues(double adapter, double battery, double system)
     battery_ = battery;
     system_ = system;
     const Split s = split(battery_, system_);
+    share_.setResolution(1.0 / std::max(1.0, width() * devicePixelRatioF()));
     share_.setTarget(std::max(s.fromAdapter, 0.0) / s.total);
     update();
 }

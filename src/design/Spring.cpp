@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -25,14 +26,36 @@ double Spring::progress(double t, double response)
 
 double Spring::settleTime(double response) { return kSettleOmegaT * response / (2 * std::numbers::pi); }
 
+double Spring::restTime(double distance, double resolution, double response)
+{
+    const double settle = settleTime(response);
+    distance = std::fabs(distance);
+    if (!(resolution > 0) || !(distance > 0) || !std::isfinite(distance))
+        return settle;
+    const double left = resolution / 2 / distance; // the share of the way that may be left
+    if (left >= 1)
+        return 0;
+    // (1 + x)e^(-x) falls monotonically: bisect for where it reaches `left`.
+    double lo = 0, hi = kSettleOmegaT;
+    if ((1 + hi) * std::exp(-hi) >= left)
+        return settle;
+    for (int i = 0; i < 50; ++i) {
+        const double mid = (lo + hi) / 2;
+        ((1 + mid) * std::exp(-mid) > left ? lo : hi) = mid;
+    }
+    return hi * response / (2 * std::numbers::pi);
+}
+
 Spring::Spring(double response, QObject* parent) : QObject(parent), response_(response)
 {
     animation_.setStartValue(0.0);
     animation_.setEndValue(1.0);
-    animation_.setDuration(std::max(1, int(std::lround(settleTime(response_) * 1000))));
     connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         const double elapsed = v.toDouble() * animation_.duration() / 1000.0;
-        current_ = from_ + (target_ - from_) * progress(elapsed, response_);
+        const double next = from_ + (target_ - from_) * progress(elapsed, response_);
+        if (std::fabs(next - current_) < resolution_)
+            return; // the drawing would not move by a step
+        current_ = next;
         emit moved();
     });
     connect(&animation_, &QVariantAnimation::finished, this, [this] {
@@ -57,6 +80,13 @@ void Spring::setTarget(double target)
     }
     from_ = current_;
     animation_.stop();
+    const double seconds = restTime(target_ - from_, resolution_, response_);
+    if (seconds <= 0) {
+        current_ = target_;
+        emit moved();
+        return;
+    }
+    animation_.setDuration(std::max(1, int(std::lround(seconds * 1000))));
     animation_.start();
 }
 

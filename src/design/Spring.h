@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantAnimation>
+#include <algorithm>
 
 class QWidget;
 
@@ -26,11 +27,21 @@ public:
     // change jumps to its target, and hiding it ends a motion under way.
     void drawnBy(QWidget* widget);
 
+    // The smallest change of the value that shows on screen (a device pixel's worth for the
+    // widget that draws it; 0, the default: any). A motion then asks for a repaint only when the
+    // drawing moved by a step, and ends once less than half a step is left: a small change does
+    // not keep the process awake for frames that look the same.
+    void setResolution(double step) { resolution_ = std::max(0.0, step); }
+    double resolution() const { return resolution_; }
+
     // Position along the way (0 at the start, 1 at rest) after `t` seconds, for a spring of
     // the given response and damping fraction 1.
     static double progress(double t, double response);
     // Seconds until the spring is within 0.1 % of its target.
     static double settleTime(double response);
+    // Seconds until a motion over `distance` has less than half of `resolution` left (at most
+    // settleTime; with no resolution, settleTime).
+    static double restTime(double distance, double resolution, double response);
 
     // Tests and screenshots: with animation off every change is drawn at once.
     static void setAnimationsEnabled(bool enabled);
@@ -47,6 +58,7 @@ private:
     double from_ = 0;
     double target_ = 0;
     double current_ = 0;
+    double resolution_ = 0;
     bool hasTarget_ = false;
     QPointer<QWidget> drawnBy_;
     QVariantAnimation animation_;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -286,6 +287,40 @@ TEST_F(HistoryChartTest, DrawsAgainOnlyWhenLimitCountOrLastDateChange)
     EXPECT_FALSE(section.levelChart()->reference());
     render(&section, {960, 240}, 1);
     EXPECT_GT(plot->stillPaints(), paints);
+}
+
+// A new sample on a shown section draws the charts' still images on a worker, the last ones
+// staying on screen meanwhile; what lands is what a section made afresh for the samples shows.
+TEST_F(HistoryChartTest, ANewSampleIsDrawnAwayFromTheMainThreadAndLooksTheSame)
+{
+    auto samples = day(1440);
+    HistorySection section(samples, 80);
+    for (const bool dark : {false, true}) {
+        applyLook(&section, {dark, "regular"});
+        render(&section, {960, 232}, 2);
+        HistoryPlot* plot = section.levelChart()->plot();
+        const int paints = plot->stillPaints();
+
+        samples.erase(samples.begin());
+        samples.push_back({samples.back().date + 60, 12, 33.5, 14.0});
+        ASSERT_TRUE(section.setContent(samples, 80));
+        EXPECT_TRUE(plot->stillPending());
+        EXPECT_EQ(plot->stillPaints(), paints + 1);
+        const auto pending = [&] {
+            return plot->stillPending() || section.temperatureChart()->plot()->stillPending() ||
+                   section.powerChart()->plot()->stillPending();
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (pending() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        ASSERT_FALSE(pending());
+        EXPECT_EQ(plot->stillPaints(), paints + 1);
+
+        HistorySection fresh(samples, 80);
+        applyLook(&fresh, {dark, "regular"});
+        EXPECT_EQ(render(&section, {960, 232}, 2), render(&fresh, {960, 232}, 2)) << (dark ? "dark" : "light");
+    }
 }
 
 TEST_F(HistoryChartTest, Gallery)

@@ -73,6 +73,41 @@ TEST_F(GaugesTest, AHiddenGaugeDrawsItsValueAtOnce)
     EXPECT_EQ(shown.drawnChargeWidth(), BatteryBar::chargeWidth(40, 200, 10));
 }
 
+// A gauge's motion lasts only while it shows: it rests once less than half a device pixel is
+// left, and a change smaller than that is drawn at once, with no frames that look the same.
+TEST_F(GaugesTest, AGaugeMovesOnlyWhileTheMotionShows)
+{
+    const double settle = Spring::settleTime(0.5);
+    struct Case {
+        const char* name;
+        double distance, resolution, atMost, atLeast;
+    } cases[] = {
+        {"no resolution: the whole settle time", 1, 0, settle, settle},
+        {"a percent on a 345-pixel bar", 1, 100.0 / 345, 0.5 * settle, 0.2 * settle},
+        {"the whole bar", 100, 100.0 / 345, settle, 0.8 * settle},
+        {"less than half a pixel", 0.1, 100.0 / 345, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double t = Spring::restTime(c.distance, c.resolution, 0.5);
+        EXPECT_LE(t, c.atMost + 1e-9);
+        EXPECT_GE(t, c.atLeast - 1e-9);
+        if (c.resolution > 0 && t > 0 && t < settle) // what is left at rest is under half a step
+            EXPECT_NEAR(c.distance * (1 - Spring::progress(t, 0.5)), c.resolution / 2, 1e-6);
+    }
+
+    Spring::setAnimationsEnabled(true);
+    BatteryBar narrow(50, 100, Tint(), 4);
+    narrow.setAttribute(Qt::WA_DontShowOnScreen);
+    narrow.resize(20, 12); // a percent is a fifth of a pixel
+    narrow.show();
+    narrow.setValues(51, 100);
+    EXPECT_EQ(narrow.drawnChargeWidth(), BatteryBar::chargeWidth(51, 20, 4)) << "too small to show: at once";
+    narrow.setValues(60, 100);
+    EXPECT_LT(narrow.drawnChargeWidth(), BatteryBar::chargeWidth(60, 20, 4)) << "two pixels: it moves";
+    Spring::setAnimationsEnabled(false);
+}
+
 TEST_F(GaugesTest, RingArcAndLimitMark)
 {
     EXPECT_EQ(BatteryRing::arcFraction(0), 0.0);
