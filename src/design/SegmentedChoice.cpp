@@ -137,6 +137,8 @@ void SegmentedChoiceView::setTitles(const QStringList& titles)
 
 void SegmentedChoiceView::setSelected(std::vector<bool> selected)
 {
+    if (selected == selected_)
+        return; // a sync that changed nothing repaints nothing
     const std::vector<bool> was = std::exchange(selected_, std::move(selected));
     syncSegments();
     update();

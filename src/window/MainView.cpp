@@ -303,6 +303,8 @@ void MainView::showPage(Router::Page page)
     shown_ = page;
     page_ = makePage(page, hub_);
     page_->setMaximumWidth(kPageMaxWidth);
+    if (auto* overview = qobject_cast<OverviewPage*>(page_); overview && isVisible())
+        overview->readBeforeShowing();
     column->insertWidget(0, page_, 1, Qt::AlignTop);
     bool sidebarFocused = false;
     for (auto& [value, row] : rows_)
@@ -317,11 +319,24 @@ void MainView::showPage(Router::Page page)
     scroll_->verticalScrollBar()->setAccessibleName(page.title());
 }
 
+void MainView::setVisible(bool visible)
+{
+    // The overview's read on appearing comes before the window is laid out and mapped.
+    if (auto* overview = qobject_cast<OverviewPage*>(page_.data()); overview && visible && !isVisible())
+        overview->readBeforeShowing();
+    QWidget::setVisible(visible);
+}
+
 void MainView::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (!isWindow())
         return;
+    // Showing the widgets asked for layouts that would otherwise run after the first frame (the
+    // page's scroll bar appears and narrows it; texts taken in before showing changed sizes).
+    // The native window is mapped only after this returns: laid out now, the first frame is
+    // the final one, and nothing is laid out or painted twice.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     windowHandle()->removeEventFilter(this); // installed once
     windowHandle()->installEventFilter(this);
     DockIcon::windowOpen = true;

@@ -40,6 +40,7 @@ public:
     QWidget* sidebar() const { return sidebar_; }
     QSplitter* splitter() const { return splitter_; }
     SidebarRow* sidebarRow(Router::Page page) const;
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent*) override;

@@ -5,6 +5,7 @@
 #include "design/LazySection.h"
 #include "design/Paint.h"
 #include "design/TextLine.h"
+#include "design/ViewSync.h"
 #include "window/ControlsSection.h"
 #include "window/KPIRow.h"
 #include "window/PowerSection.h"
@@ -51,12 +52,24 @@ void OverviewPage::reread()
     hub_.battery.readSmartBattery();
 }
 
+void OverviewPage::readBeforeShowing()
+{
+    if (isVisible())
+        return;
+    reread();
+    for (ViewSync* sync : findChildren<ViewSync*>())
+        sync->flush();
+    readForShowing_ = true;
+}
+
 void OverviewPage::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (reread_.isActive())
         return;
-    reread();
+    if (!readForShowing_)
+        reread();
+    readForShowing_ = false;
     reread_.start(kRereadInterval, [this] { reread(); }, true);
 }
 

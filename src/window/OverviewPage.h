@@ -31,6 +31,10 @@ public:
     QWidget* powerSection() const { return power_; }
     QWidget* historySection() const { return history_; }
     bool isRereading() const { return reread_.isActive(); }
+    // The read on appearing, made just before the page (or its window) is shown: its views take
+    // the figures in while none of them is on screen, so the page is laid out once with them
+    // and nothing rolls from the figures read before.
+    void readBeforeShowing();
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -45,4 +49,5 @@ private:
     QWidget* power_ = nullptr;
     QWidget* history_ = nullptr;
     platform::Timer reread_;
+    bool readForShowing_ = false;
 };

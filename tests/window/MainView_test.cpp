@@ -5,8 +5,10 @@
 #include "automation/ProfileEditor.h"
 #include "design/Controls.h"
 #include "design/LazySection.h"
+#include "design/NumericText.h"
 #include "design/Theme.h"
 #include "platform/UserDefaults.h"
+#include "platform/sim/PowerSources.h"
 #include "platform/sim/Session.h"
 #include "window/AudioPage.h"
 #include "window/BatteryPage.h"
@@ -23,6 +25,8 @@
 #include <QTest>
 #include <QSplitter>
 #include <QWindow>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -206,6 +210,75 @@ TEST_F(MainViewTest, ReopeningTheWindowKeepsItsNativeWindow)
         EXPECT_EQ(view.windowHandle(), handle);
         EXPECT_EQ(view.winId(), first);
     }
+}
+
+// What the window's widgets go through once `show()` has returned, that is once the native
+// window may be on screen: a widget laid out or painted again there costs a second frame.
+class AfterShow : public QObject {
+public:
+    explicit AfterShow(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~AfterShow() override { qApp->removeEventFilter(this); }
+    QStringList resized;
+    std::map<QWidget*, int> paints;
+    int repainted() const
+    {
+        return int(std::count_if(paints.begin(), paints.end(), [](const auto& p) { return p.second > 1; }));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_)
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Resize)
+            resized << QString::fromLatin1(w->metaObject()->className());
+        else if (event->type() == QEvent::Paint)
+            ++paints[w];
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+// The window is laid out for good before it is mapped: the page's scroll bar appearing and the
+// overview's read at appearing (whose figures differ from those the page was built with) are
+// both taken in, so its first frame is its only one, with the fresh figures standing still.
+TEST_F(MainViewTest, OpeningLaysTheWindowOutBeforeItIsShownAndPaintsItOnce)
+{
+    startHub();
+    // Every read finds the battery a little warmer.
+    auto controls = sim::power::controls();
+    int reads = 0;
+    controls.editProperties = [&reads](QVariantMap& p) {
+        ++reads;
+        p["Temperature"] = p["Temperature"].toLongLong() + 100 * reads;
+    };
+    sim::power::setControls(controls);
+    window = std::make_unique<MainView>(Router::shared(), *hub);
+    window->resize(1100, 780);
+    for (const char* open : {"first open", "later open"}) {
+        SCOPED_TRACE(open);
+        const int readsBefore = reads;
+        window->show();
+        AfterShow after(window.get());
+        processEvents();
+        EXPECT_GT(reads, readsBefore) << "the overview reads at once";
+        EXPECT_TRUE(after.resized.isEmpty()) << after.resized.join(", ").toStdString();
+        EXPECT_FALSE(after.paints.empty());
+        EXPECT_EQ(after.repainted(), 0);
+        const QString latest = Texts::tr("%1 °C", Texts::decimal(hub->battery.temperature().value_or(0), 1));
+        bool shown = false;
+        for (NumericText* value : window->page()->findChildren<NumericText*>()) {
+            EXPECT_FALSE(value->roll().isAnimating()) << value->text().toStdString();
+            shown = shown || value->text() == latest;
+        }
+        EXPECT_TRUE(shown) << "the tile shows " << latest.toStdString();
+        window->close();
+        processEvents();
+    }
+    sim::power::reset();
 }
 
 // The overview reads the battery again every few seconds; a reading that changed nothing draws
