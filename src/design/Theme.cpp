@@ -180,24 +180,7 @@ bool Theme::systemIsDark() { return Prefs::d().object(QStringLiteral("AppleInter
 
 QPalette Theme::appearancePalette(bool dark)
 {
-    QPalette p;
-    const QColor window = dark ? QColor(30, 30, 32) : QColor(236, 236, 238);
-    const QColor base = dark ? QColor(40, 40, 42) : QColor(255, 255, 255);
-    const QColor text = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Window, window);
-        p.setColor(group, QPalette::Base, base);
-        p.setColor(group, QPalette::AlternateBase, window);
-        p.setColor(group, QPalette::Button, dark ? QColor(58, 58, 60) : QColor(250, 250, 250));
-        p.setColor(group, QPalette::WindowText, text);
-        p.setColor(group, QPalette::Text, text);
-        p.setColor(group, QPalette::ButtonText, text);
-        p.setColor(group, QPalette::BrightText, Qt::white);
-        p.setColor(group, QPalette::Highlight, controlAccentColor(dark));
-        p.setColor(group, QPalette::HighlightedText, Qt::white);
-        p.setColor(group, QPalette::PlaceholderText, withAlpha(text, 0.25));
-    }
-    return p;
+    return platform::appearance::windowPalette(dark, controlAccentColor(dark));
 }
 
 // ---- colours of a widget

@@ -4,6 +4,7 @@
 // "AppleAccentColor" a small integer or absent), and the system tells running applications
 // when they change, as its distributed notifications do.
 #include <QObject>
+#include <QPalette>
 #include <functional>
 #include <optional>
 
@@ -11,6 +12,10 @@ namespace platform::appearance {
 
 // Runs `changed` on the main thread after each change, for as long as `context` lives.
 void observe(QObject* context, std::function<void()> changed);
+
+// The system's window colours in the light or dark appearance, with `highlight` as the colour of
+// a selection: the system's windows take the system blue, the application its accent.
+QPalette windowPalette(bool dark, const QColor& highlight);
 
 } // namespace platform::appearance
 
