@@ -169,8 +169,10 @@ TEST_F(HelperClientTest, ADischargeRunsThroughTheHelperToItsTarget)
     }
     EXPECT_GE(minutes, 18);
     EXPECT_EQ(manager.dischargeTarget(), 0);
-    EXPECT_LE(manager.percent(), 71);
-    EXPECT_TRUE(manager.onAC());
+    // The helper's answer that the discharge ended can overtake the battery's own notice of the
+    // last minute, so the charge and the adapter are awaited, not read at once.
+    EXPECT_TRUE(waitUntil([&] { processEvents(); return manager.percent() <= 71 && manager.onAC(); }, 10000))
+        << manager.percent() << "% on AC " << manager.onAC();
 }
 
 TEST_F(HelperClientTest, AStatusWithAnErrorTextIsStillAStatus)
