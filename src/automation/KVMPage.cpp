@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -240,6 +241,17 @@ void KVMPage::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
     if (e->type() == QEvent::PaletteChange && binding_)
         binding_->schedule(); // the chip's green follows the appearance
+}
+
+void KVMPage::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // Each visit starts with no profile chosen, as a page made for it would.
+    if (selection_ && !e->spontaneous()) {
+        selection_.reset();
+        binding_->schedule();
+        binding_->flush();
+    }
 }
 
 QSize KVMPage::sizeHint() const { return {860, QWidget::sizeHint().height()}; }

@@ -294,18 +294,22 @@ void MainView::sync()
 void MainView::showPage(Router::Page page)
 {
     auto* column = static_cast<QHBoxLayout*>(holder_->layout());
-    if (page_) {
-        // Hidden first, so a page's visible-only work (the overview's re-read) stops now.
-        page_->hide();
-        column->removeWidget(page_);
-        page_->deleteLater();
-    }
+    if (page_)
+        page_->hide(); // a page's visible-only work (the overview's re-read) stops now
     shown_ = page;
-    page_ = makePage(page, hub_);
-    page_->setMaximumWidth(kPageMaxWidth);
+    QPointer<QWidget>& kept = pages_[page.value()];
+    const bool made = !kept;
+    if (made) {
+        kept = makePage(page, hub_);
+        kept->setMaximumWidth(kPageMaxWidth);
+    }
+    page_ = kept;
     if (auto* overview = qobject_cast<OverviewPage*>(page_); overview && isVisible())
         overview->readBeforeShowing();
-    column->insertWidget(0, page_, 1, Qt::AlignTop);
+    if (made)
+        column->insertWidget(0, page_, 1, Qt::AlignTop); // the column lays out only the shown one
+    else
+        page_->show();
     bool sidebarFocused = false;
     for (auto& [value, row] : rows_)
         sidebarFocused = sidebarFocused || row->hasFocus();

@@ -1,7 +1,8 @@
 #pragma once
 // The content of the main window: a sidebar of the router's pages and a detail column that
-// scrolls the selected page. A page is made anew whenever the router turns to another page, so
-// its own state starts fresh; its views take their managers from the hub.
+// scrolls the selected page. A page is made the first time it is chosen and kept, hidden, when
+// another is: choosing it again only shows it, laid out and following its managers as before.
+// Its views take their managers from the hub.
 #include "window/Router.h"
 
 #include <QPointer>
@@ -58,6 +59,7 @@ private:
     QScrollArea* scroll_;
     QWidget* holder_;
     QPointer<QWidget> page_;
+    std::map<int, QPointer<QWidget>> pages_; // every page made so far, by page
     Router::Page shown_ = Router::Page::overview;
     std::map<int, SidebarRow*> rows_;
     std::vector<Router::Page> order_; // the sidebar's rows, top to bottom

@@ -48,17 +48,27 @@ TEST_F(MainViewTest, SidebarClicksChooseAndShowThePage)
         {Router::Page::kvm, "KVMPage"},         {Router::Page::general, "GeneralPage"},
         {Router::Page::overview, "OverviewPage"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.shows);
-        QPointer<QWidget> before = view.page();
-        click(view.sidebarRow(c.page));
-        EXPECT_EQ(Router::shared().page(), c.page);
-        ASSERT_TRUE(view.page());
-        EXPECT_STREQ(view.page()->metaObject()->className(), c.shows);
-        EXPECT_TRUE(view.sidebarRow(c.page)->isSelected());
-        EXPECT_EQ(view.windowTitle(), c.page.title());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(before) << "the page left is deleted";
+    std::map<int, QPointer<QWidget>> made;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.shows << ", round " << round);
+            QPointer<QWidget> before = view.page();
+            click(view.sidebarRow(c.page));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(Router::shared().page(), c.page);
+            ASSERT_TRUE(view.page());
+            EXPECT_STREQ(view.page()->metaObject()->className(), c.shows);
+            EXPECT_TRUE(view.page()->isVisible());
+            EXPECT_TRUE(view.sidebarRow(c.page)->isSelected());
+            EXPECT_EQ(view.windowTitle(), c.page.title());
+            ASSERT_TRUE(before) << "the page left is kept";
+            EXPECT_TRUE(before->isHidden());
+            // Chosen again, the page made on the first visit shows: nothing is built anew.
+            if (round == 0)
+                made[c.page.value()] = view.page();
+            else
+                EXPECT_EQ(view.page(), made[c.page.value()].data());
+        }
     }
     // Another write of the same page keeps the page and its state.
     QWidget* shown = view.page();
@@ -139,11 +149,28 @@ TEST_F(MainViewTest, TheSidebarEdgeDragsBetweenItsBoundsAndThePageTakesTheRest)
 TEST_F(MainViewTest, TheKVMPageStartsWithoutASelectionAndThePageSurvivesReopening)
 {
     startHub();
+    KVMProfile first, second;
+    first.id = QUuid::createUuid();
+    first.name = "Masa";
+    second.id = QUuid::createUuid();
+    second.name = "Ofis";
+    hub->automation.setProfiles({first, second});
     MainView& view = openWindow();
     click(view.sidebarRow(Router::Page::kvm));
     auto* kvm = qobject_cast<KVMPage*>(view.page());
     ASSERT_TRUE(kvm);
     EXPECT_FALSE(kvm->selection().has_value());
+    kvm->select(second.id);
+    processEvents();
+    ASSERT_TRUE(kvm->editor());
+    EXPECT_EQ(kvm->editor()->id(), second.id);
+    // Another page and back: the kept page starts again with no profile chosen.
+    click(view.sidebarRow(Router::Page::audio));
+    click(view.sidebarRow(Router::Page::kvm));
+    ASSERT_EQ(view.page(), kvm);
+    EXPECT_FALSE(kvm->selection().has_value());
+    ASSERT_TRUE(kvm->editor());
+    EXPECT_EQ(kvm->editor()->id(), first.id);
     view.close();
     processEvents();
     view.show();
