@@ -7,6 +7,7 @@
 #include "design/Theme.h"
 #include "design/ViewSync.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -352,25 +353,33 @@ void ErrorText::setError(const std::optional<QString>& error)
     setText(error.value_or(QString()));
 }
 
+namespace {
+// Line counts cost a few bytes and are asked for at many widths; laid-out paragraphs are kept
+// for fewer, mostly the widths the texts are drawn at.
+QCache<QString, int>& lineCounts()
+{
+    static QCache<QString, int> counts(8192);
+    return counts;
+}
+} // namespace
+
+QString WrappingText::layoutKey(int width) const
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(textFont().key()).arg(int(alignment())).arg(width).arg(text());
+}
+
 const WrappingText::Layouts& WrappingText::laidOut(int width) const
 {
-    const QString of = QStringLiteral("%1|%2|%3").arg(textFont().key()).arg(int(alignment())).arg(text());
-    if (of != layoutsOf_) {
-        layouts_.clear();
-        layoutsOf_ = of;
-    }
-    for (const auto& [w, kept] : layouts_)
-        if (w == width)
-            return kept;
-    constexpr size_t kWidthsKept = 4;
-    if (layouts_.size() >= kWidthsKept)
-        layouts_.erase(layouts_.begin());
-    Layouts& out = layouts_.emplace_back(width, Layouts()).second;
-    if (text().isEmpty())
-        return out;
+    static QCache<QString, Layouts> layouts(512);
+    const QString key = layoutKey(width);
+    if (const Layouts* kept = layouts.object(key))
+        return *kept;
+    auto* out = new Layouts;
+    design::countTextShaping();
     const qreal lineSpacing = QFontMetricsF(textFont()).lineSpacing();
     qreal y = 0;
-    for (const QString& paragraph : text().split('\n')) {
+    int lines = 0;
+    for (const QString& paragraph : text().isEmpty() ? QStringList() : text().split('\n')) {
         auto layout = std::make_unique<QTextLayout>(paragraph, textFont());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -383,13 +392,18 @@ const WrappingText::Layouts& WrappingText::laidOut(int width) const
             y += lineSpacing;
         }
         layout->endLayout();
-        out.push_back(std::move(layout));
+        lines += layout->lineCount();
+        out->push_back(std::move(layout));
     }
-    return out;
+    lineCounts().insert(key, new int(lines));
+    layouts.insert(key, out);
+    return *out;
 }
 
 int WrappingText::lineCount(int width) const
 {
+    if (const int* kept = lineCounts().object(layoutKey(width)))
+        return *kept;
     int lines = 0;
     for (const auto& layout : laidOut(width))
         lines += layout->lineCount();
@@ -406,10 +420,9 @@ int WrappingText::heightForWidth(int width) const
 QSize WrappingText::sizeHint() const
 {
     // As wide as the longest paragraph up to a comfortable measure; layouts narrow it.
-    const QFontMetricsF fm(textFont());
     qreal widest = 0;
     for (const QString& paragraph : text().split('\n'))
-        widest = std::max(widest, fm.horizontalAdvance(paragraph));
+        widest = std::max(widest, design::textWidth(textFont(), paragraph));
     const int w = int(std::ceil(std::min<qreal>(widest + 1, 320)));
     return {w, heightForWidth(w)};
 }

@@ -124,14 +124,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool cutsShort() const override { return false; } // wrapped, it shows whole
 
 private:
     using Layouts = std::vector<std::unique_ptr<QTextLayout>>;
+    // What the text, font, alignment and width are laid out under in the caches.
+    QString layoutKey(int width) const;
     // One laid-out block per paragraph, placed one under the other, for a width. Kept for the
-    // last few widths: a layout pass asks for the height at a width many times.
+    // process, as the line counts are: layout passes ask for the height at a width many times,
+    // and a page's texts are measured again whenever it shows at another width.
     const Layouts& laidOut(int width) const;
-    mutable QString layoutsOf_; // the text, font and alignment the kept layouts are for
-    mutable std::vector<std::pair<int, Layouts>> layouts_;
 };
 
 // A manager's error under the controls it concerns: orange, shown only while there is one.

@@ -25,7 +25,31 @@ QFont valueFont(qreal size, QFont::Weight weight)
     return systemFont(size, weight);
 }
 
-qreal textWidth(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
+namespace {
+bool onMainThread() { return QThread::currentThread() == qApp->thread(); }
+int shapings = 0; // the main thread's
+} // namespace
+
+int textShapings() { return shapings; }
+void countTextShaping()
+{
+    if (onMainThread())
+        ++shapings;
+}
+
+qreal textWidth(const QFont& font, const QString& text)
+{
+    if (!onMainThread())
+        return QFontMetricsF(font).horizontalAdvance(text);
+    static QCache<QString, qreal> widths(4096);
+    const QString key = font.key() + QChar(u'|') + text;
+    if (const qreal* kept = widths.object(key))
+        return *kept;
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    countTextShaping();
+    widths.insert(key, new qreal(width));
+    return width;
+}
 
 QFont fittedFont(const QFont& font, const QString& text, qreal width, qreal minimumScale)
 {
@@ -39,39 +63,47 @@ QFont fittedFont(const QFont& font, const QString& text, qreal width, qreal mini
 }
 
 namespace {
-// A fitted and elided line, kept per text, font, width and scale: shaping the text to fit it is
-// most of what drawing a line costs, and the same lines are drawn on every repaint.
-struct FittedLine {
-    QFont font;
-    QString shown;
-};
+FittedLine makeFittedLine(const QFont& font, const QString& text, qreal width, qreal minimumScale)
+{
+    FittedLine line{fittedFont(font, text, width, minimumScale), QString()};
+    // A text that fits is shown whole, as elidedText would answer after shaping it again: it
+    // compares the same advance, in 1/64 points, with the width cut down to them. Texts with a
+    // line or length-variant separator take elidedText's own path.
+    const bool plain = !text.contains(QChar::LineSeparator) && !text.contains(QChar(0x9c));
+    if (plain && std::lround(textWidth(line.font, text) * 64) <= qint64(width * 64))
+        line.shown = text;
+    else {
+        line.shown = QFontMetricsF(line.font).elidedText(text, Qt::ElideRight, width);
+        countTextShaping();
+    }
+    return line;
+}
 } // namespace
+
+FittedLine fittedLine(const QFont& font, const QString& text, qreal width, qreal minimumScale)
+{
+    if (!onMainThread())
+        return makeFittedLine(font, text, width, minimumScale);
+    static QCache<QString, FittedLine> lines(1024);
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(font.key()).arg(width, 0, 'g', 17).arg(minimumScale).arg(text);
+    if (const FittedLine* kept = lines.object(key))
+        return *kept;
+    auto* made = new FittedLine(makeFittedLine(font, text, width, minimumScale));
+    const FittedLine line = *made;
+    lines.insert(key, made);
+    return line;
+}
 
 bool elides(const QFont& font, const QString& text, qreal width, qreal minimumScale)
 {
-    const QFont f = fittedFont(font, text, width, minimumScale);
-    return QFontMetricsF(f).elidedText(text, Qt::ElideRight, width) != text;
+    return fittedLine(font, text, width, minimumScale).shown != text;
 }
 
 void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, qreal minimumScale, int alignment)
 {
-    static QCache<QString, FittedLine> lines(512); // the main thread's
-    if (QThread::currentThread() != qApp->thread()) {
-        const QFont f = fittedFont(font, text, rect.width(), minimumScale);
-        p.setFont(f);
-        p.drawText(rect, alignment | Qt::TextSingleLine, QFontMetricsF(f).elidedText(text, Qt::ElideRight, rect.width()));
-        return;
-    }
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(font.key()).arg(rect.width()).arg(minimumScale).arg(text);
-    const FittedLine* line = lines.object(key);
-    if (!line) {
-        const QFont f = fittedFont(font, text, rect.width(), minimumScale);
-        auto* made = new FittedLine{f, QFontMetricsF(f).elidedText(text, Qt::ElideRight, rect.width())};
-        lines.insert(key, made);
-        line = made;
-    }
-    p.setFont(line->font);
-    p.drawText(rect, alignment | Qt::TextSingleLine, line->shown);
+    const FittedLine line = fittedLine(font, text, rect.width(), minimumScale);
+    p.setFont(line.font);
+    p.drawText(rect, alignment | Qt::TextSingleLine, line.shown);
 }
 
 void paintCached(QPainter& p, const QRectF& area, const QString& look, const std::function<void(QPainter&)>& paint)

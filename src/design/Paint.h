@@ -24,11 +24,27 @@ inline QFont title2Font(QFont::Weight weight = QFont::Normal) { return systemFon
 // not make its neighbours jump.
 QFont valueFont(qreal size = 22, QFont::Weight weight = QFont::DemiBold);
 
+// Text shaping is most of what measuring and drawing a line costs, and the same lines are
+// measured by every layout pass and drawn on every repaint: on the main thread the widths and
+// fitted lines below are kept per text and font (and width and scale), so a line is shaped
+// once for its measure and once more only where it has to be cut.
+
 // The font a single line needs to fit `width`: the font itself, or smaller down to
 // `minimumScale` of its size.
 QFont fittedFont(const QFont& font, const QString& text, qreal width, qreal minimumScale);
 // Width of the text in the font.
 qreal textWidth(const QFont& font, const QString& text);
+// A line as drawLine shows it in `width`: the fitted font and the text, cut with an ellipsis
+// when it does not fit even so.
+struct FittedLine {
+    QFont font;
+    QString shown;
+};
+FittedLine fittedLine(const QFont& font, const QString& text, qreal width, qreal minimumScale = 1.0);
+// How many times the main thread has shaped a text to measure, fit, cut or wrap it: what the
+// caches above save, as tests see it.
+int textShapings();
+void countTextShaping();
 // Whether drawLine would cut the text short in that width.
 bool elides(const QFont& font, const QString& text, qreal width, qreal minimumScale = 1.0);
 

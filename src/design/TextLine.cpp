@@ -60,9 +60,11 @@ void TextLine::updateTip()
 {
     if (toolTip() != tip_)
         return; // the owner's own
-    tip_ = design::elides(font_, text_, width(), minimumScale_) ? text_ : QString();
+    tip_ = cutsShort() ? text_ : QString();
     setToolTip(tip_);
 }
+
+bool TextLine::cutsShort() const { return design::elides(font_, text_, width(), minimumScale_); }
 
 QColor TextLine::toneColor(Tone tone, const QWidget* widget)
 {
@@ -76,18 +78,13 @@ QColor TextLine::toneColor(Tone tone, const QWidget* widget)
 
 QColor TextLine::shownColor() const { return color_.isNone() ? toneColor(tone_, this) : color_.resolve(this); }
 
-QFont TextLine::shownFont() const { return design::fittedFont(font_, text_, width(), minimumScale_); }
+QFont TextLine::shownFont() const { return design::fittedLine(font_, text_, width(), minimumScale_).font; }
 
-QString TextLine::shownText() const
-{
-    const QFont f = shownFont();
-    return QFontMetricsF(f).elidedText(text_, Qt::ElideRight, width());
-}
+QString TextLine::shownText() const { return design::fittedLine(font_, text_, width(), minimumScale_).shown; }
 
 QSize TextLine::sizeHint() const
 {
-    const QFontMetricsF fm(font_);
-    return {int(std::ceil(fm.horizontalAdvance(text_))) + 1, int(std::ceil(fm.height()))};
+    return {int(std::ceil(design::textWidth(font_, text_))) + 1, int(std::ceil(QFontMetricsF(font_).height()))};
 }
 
 QSize TextLine::minimumSizeHint() const { return {0, sizeHint().height()}; }

@@ -38,6 +38,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // Whether the text is drawn cut short at the present width.
+    virtual bool cutsShort() const;
 
 private:
     // A cut-short text carries the whole text as its tooltip, unless the owner set one.

@@ -165,6 +165,8 @@ TEST_F(FormsTest, ACutShortTextCarriesTheWholeTextAsItsTooltip)
              line->setToolTip("Kendi açıklaması");
              return line;
          }, 60, "Kendi açıklaması"},
+        {"a wrapped text, narrow but whole", [&](QWidget* r) { return new WrappingText(whole, design::calloutFont(), TextLine::Tone::primary, r); },
+         60, {}},
         {"a tile with room", [&](QWidget* r) { return new TileLabel("display", "Ekran", tail, false, Tint(), r); }, 400, {}},
         {"a tile cutting its subtitle", [&](QWidget* r) { return new TileLabel("display", "Ekran", tail, false, Tint(), r); },
          110, "Ekran\n" + tail},

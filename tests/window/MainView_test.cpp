@@ -6,6 +6,7 @@
 #include "design/Controls.h"
 #include "design/LazySection.h"
 #include "design/NumericText.h"
+#include "design/Paint.h"
 #include "design/Theme.h"
 #include "platform/UserDefaults.h"
 #include "platform/sim/PowerSources.h"
@@ -75,6 +76,22 @@ TEST_F(MainViewTest, SidebarClicksChooseAndShowThePage)
     Router::shared().setPage(Router::Page::overview);
     processEvents();
     EXPECT_EQ(view.page(), shown);
+}
+
+TEST_F(MainViewTest, AKeptPageShowsAgainWithoutShapingItsTexts)
+{
+    startHub();
+    MainView& view = openWindow();
+    const auto visitAll = [&] {
+        for (Router::Page page : Router::Page::allCases())
+            click(view.sidebarRow(page));
+        click(view.sidebarRow(Router::Page::overview));
+    };
+    visitAll(); // each page made, laid out and painted at the widths it shows at
+    visitAll();
+    const int before = design::textShapings();
+    visitAll();
+    EXPECT_EQ(design::textShapings(), before) << "texts measured, fitted or wrapped again";
 }
 
 TEST_F(MainViewTest, AWideWindowKeepsThePageAtItsWidthFlushLeft)
