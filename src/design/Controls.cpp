@@ -354,24 +354,34 @@ void ErrorText::setError(const std::optional<QString>& error)
 }
 
 namespace {
+struct WrapKey {
+    QFont font;
+    int alignment = 0;
+    int width = 0;
+    QString text;
+    bool operator==(const WrapKey& o) const
+    {
+        return width == o.width && alignment == o.alignment && text == o.text && font == o.font;
+    }
+};
+size_t qHash(const WrapKey& k, size_t seed = 0) { return qHashMulti(seed, k.font, k.alignment, k.width, k.text); }
+
 // Line counts cost a few bytes and are asked for at many widths; laid-out paragraphs are kept
 // for fewer, mostly the widths the texts are drawn at.
-QCache<QString, int>& lineCounts()
+QCache<WrapKey, int>& lineCounts()
 {
-    static QCache<QString, int> counts(8192);
+    static QCache<WrapKey, int> counts(8192);
     return counts;
 }
-} // namespace
 
-QString WrappingText::layoutKey(int width) const
-{
-    return QStringLiteral("%1|%2|%3|%4").arg(textFont().key()).arg(int(alignment())).arg(width).arg(text());
-}
+
+WrapKey wrapKey(const WrappingText& t, int width) { return {t.textFont(), int(t.alignment()), width, t.text()}; }
+} // namespace
 
 const WrappingText::Layouts& WrappingText::laidOut(int width) const
 {
-    static QCache<QString, Layouts> layouts(512);
-    const QString key = layoutKey(width);
+    static QCache<WrapKey, Layouts> layouts(512);
+    const WrapKey key = wrapKey(*this, width);
     if (const Layouts* kept = layouts.object(key))
         return *kept;
     auto* out = new Layouts;
@@ -402,7 +412,7 @@ const WrappingText::Layouts& WrappingText::laidOut(int width) const
 
 int WrappingText::lineCount(int width) const
 {
-    if (const int* kept = lineCounts().object(layoutKey(width)))
+    if (const int* kept = lineCounts().object(wrapKey(*this, width)))
         return *kept;
     int lines = 0;
     for (const auto& layout : laidOut(width))

@@ -128,8 +128,6 @@ protected:
 
 private:
     using Layouts = std::vector<std::unique_ptr<QTextLayout>>;
-    // What the text, font, alignment and width are laid out under in the caches.
-    QString layoutKey(int width) const;
     // One laid-out block per paragraph, placed one under the other, for a width. Kept for the
     // process, as the line counts are: layout passes ask for the height at a width many times,
     // and a page's texts are measured again whenever it shows at another width.

@@ -28,6 +28,20 @@ QFont valueFont(qreal size, QFont::Weight weight)
 namespace {
 bool onMainThread() { return QThread::currentThread() == qApp->thread(); }
 int shapings = 0; // the main thread's
+
+// What a measure or a fitted line is kept under: compared and hashed field by field, which
+// costs far less than spelling the font out as a string.
+struct LineKey {
+    QFont font;
+    QString text;
+    qreal width = 0;
+    qreal minimumScale = 1;
+    bool operator==(const LineKey& o) const
+    {
+        return width == o.width && minimumScale == o.minimumScale && text == o.text && font == o.font;
+    }
+};
+size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.font, k.text, k.width, k.minimumScale); }
 } // namespace
 
 int textShapings() { return shapings; }
@@ -41,8 +55,8 @@ qreal textWidth(const QFont& font, const QString& text)
 {
     if (!onMainThread())
         return QFontMetricsF(font).horizontalAdvance(text);
-    static QCache<QString, qreal> widths(4096);
-    const QString key = font.key() + QChar(u'|') + text;
+    static QCache<LineKey, qreal> widths(4096);
+    const LineKey key{font, text};
     if (const qreal* kept = widths.object(key))
         return *kept;
     const qreal width = QFontMetricsF(font).horizontalAdvance(text);
@@ -84,8 +98,8 @@ FittedLine fittedLine(const QFont& font, const QString& text, qreal width, qreal
 {
     if (!onMainThread())
         return makeFittedLine(font, text, width, minimumScale);
-    static QCache<QString, FittedLine> lines(1024);
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(font.key()).arg(width, 0, 'g', 17).arg(minimumScale).arg(text);
+    static QCache<LineKey, FittedLine> lines(1024);
+    const LineKey key{font, text, width, minimumScale};
     if (const FittedLine* kept = lines.object(key))
         return *kept;
     auto* made = new FittedLine(makeFittedLine(font, text, width, minimumScale));
