@@ -56,14 +56,15 @@ QString ControlSlider::symbol() const { return symbol_->name(); }
 
 void ControlSlider::setSymbol(const QString& symbol)
 {
+    if (symbol == symbol_->name())
+        return;
     symbol_->setName(symbol);
     update();
 }
 
 void ControlSlider::refresh()
 {
-    spring_.setTarget(shownValue());
-    update();
+    spring_.setTarget(shownValue()); // a new target repaints as the spring moves
     const QString heard = accessibilityValue();
     if (heard != announced_) {
         announced_ = heard;

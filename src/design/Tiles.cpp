@@ -58,6 +58,8 @@ void TileLabel::updateTip()
 
 void TileLabel::setSymbol(const QString& symbol)
 {
+    if (symbol == symbol_)
+        return; // a re-read that changed nothing repaints nothing
     symbol_ = symbol;
     update();
 }
@@ -80,12 +82,16 @@ void TileLabel::setSubtitle(const std::optional<QString>& subtitle)
 
 void TileLabel::setActive(bool active)
 {
+    if (active == active_)
+        return;
     active_ = active;
     update();
 }
 
 void TileLabel::setTint(const Tint& tint)
 {
+    if (tint == tint_)
+        return;
     tint_ = tint;
     update();
 }

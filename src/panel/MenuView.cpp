@@ -261,10 +261,13 @@ void MenuView::sync()
 
 void MenuView::measure()
 {
-    content_->adjustSize();
-    const double height = content_->layout()->totalHeightForWidth(kWidth) > 0
-                              ? content_->layout()->totalHeightForWidth(kWidth)
-                              : content_->sizeHint().height();
+    // The layout brought up to date first, so its bounds on the content are for what shows now,
+    // then one resize to the height the content needs: sizing it to its hint first and then to
+    // its height for the width would move everything laid out twice, and repaint it, for nothing.
+    QLayout* layout = content_->layout();
+    layout->activate();
+    const int forWidth = layout->totalHeightForWidth(kWidth);
+    const double height = forWidth > 0 ? forWidth : content_->sizeHint().height();
     content_->resize(kWidth, int(height));
     contentHeight_ = height;
     applyHeight();

@@ -34,6 +34,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
+#include <map>
 
 namespace {
 
@@ -652,6 +653,69 @@ TEST_F(PanelTest, OpeningThePanelWithNoHintStartsNoAnimation)
     HoverHintModel::shared().leave(id);
     emit HoverHintModel::shared().changed();
     EXPECT_NE(layer->transition()->state(), QAbstractAnimation::Running);
+}
+
+// Where everything in a window lies when `painted` is first painted, and how often it is: what
+// lies elsewhere afterwards was laid out again after the first frame, and painted again.
+class FirstFrame : public QObject {
+public:
+    explicit FirstFrame(QWidget* painted) : painted_(painted) { painted->installEventFilter(this); }
+    static std::map<QWidget*, QRect> of(QWidget* root)
+    {
+        std::map<QWidget*, QRect> all;
+        for (QWidget* w : root->window()->findChildren<QWidget*>())
+            all[w] = w->geometry();
+        return all;
+    }
+    std::map<QWidget*, QRect> geometries;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && paints++ == 0)
+            geometries = of(painted_);
+        return false;
+    }
+
+private:
+    QWidget* painted_;
+};
+
+TEST_F(PanelTest, OpeningPaintsThePanelOnceLaidOutForGood)
+{
+    // With the permission card shown, and hidden as the panel is made: the content takes its
+    // height once, before the panel shows.
+    const auto untrust = qScopeGuard([] { sim::EventSystem::shared().setTrusted(false); });
+    for (bool tapsRunning : {false, true}) {
+        SCOPED_TRACE(tapsRunning ? "taps running" : "taps waiting");
+        sim::EventSystem::shared().setTrusted(tapsRunning);
+        hub.reset();
+        tap.reset();
+        makeHub();
+        if (tapsRunning)
+            tap->start(false);
+        ASSERT_EQ(hub->input.isRunning(), tapsRunning);
+        panel = std::make_unique<MenuView>(hub->display, hub->audio, hub->appAudio, hub->scroll, hub->battery,
+                                           hub->input, hub->automation);
+        const int height = panel->height();
+        FirstFrame first(panel->content());
+        panel->show();
+        const int shownContent = panel->content()->height(); // as the window is mapped
+        processEvents();
+        EXPECT_EQ(panel->height(), height);
+        EXPECT_EQ(panel->content()->height(), int(panel->contentHeight()));
+        EXPECT_EQ(shownContent, panel->content()->height());
+        ASSERT_FALSE(first.geometries.empty()) << "painted";
+        QStringList moved;
+        for (const auto& [w, geometry] : FirstFrame::of(panel.get()))
+            if (first.geometries.count(w) && first.geometries.at(w) != geometry)
+                moved << QString::fromLatin1(w->metaObject()->className());
+        EXPECT_TRUE(moved.isEmpty()) << moved.join(", ").toStdString();
+        // The refresh on opening reads what the panel shows already: nothing is drawn again.
+        EXPECT_EQ(first.paints, 1);
+        panel.reset();
+    }
 }
 
 TEST_F(PanelTest, ClickOnAHintedButtonHidesTheHintAndStillActs)
