@@ -2,6 +2,7 @@
 
 #include "app/Hub.h"
 #include "app/Notifications.h"
+#include "app/Texts.h"
 #include "design/BrandMark.h"
 #include "design/Theme.h"
 #include "panel/MenuView.h"
@@ -10,10 +11,42 @@
 #include "window/Router.h"
 
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+// The popup the panel drops down in, as large as the panel. Making a window anew at each
+// opening made the window system's window and its backing store anew too, which the first
+// frame waited for.
+class PanelWindow : public QWidget {
+public:
+    explicit PanelWindow(std::function<void()> hidden)
+        : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), hidden_(std::move(hidden))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize); // the panel's own size
+    }
+
+protected:
+    void hideEvent(QHideEvent* e) override
+    {
+        QWidget::hideEvent(e);
+        if (!e->spontaneous())
+            hidden_();
+    }
+
+private:
+    std::function<void()> hidden_;
+};
+
+} // namespace
 
 MenuBarLabel::MenuBarLabel(Hub& hub, QObject* parent) : QObject(parent), hub_(hub)
 {
@@ -40,7 +73,7 @@ MenuBarLabel::~MenuBarLabel()
 {
     if (tray_)
         platform::windowing::setStatusItem({});
-    delete panel_.data();
+    delete window_.data();
 }
 
 QPoint MenuBarLabel::panelOrigin(const QRect& icon, const QSize& panel)
@@ -72,24 +105,33 @@ QPixmap MenuBarLabel::icon()
 
 void MenuBarLabel::togglePanel()
 {
-    // The panel is made anew each time it opens, so it starts from the current state.
-    if (panel_ && panel_->isVisible()) {
-        panel_->hide();
-        panel_->deleteLater();
+    if (window_ && window_->isVisible()) {
+        window_->hide(); // the panel in it goes with it
         return;
+    }
+    if (!window_) {
+        // A closed panel is not kept: the next opening makes it anew, so it starts from the
+        // current state.
+        window_ = new PanelWindow([this] {
+            if (panel_) {
+                panel_->hide();
+                panel_->deleteLater();
+            }
+        });
+        window_->setAccessibleName(Texts::tr("Quendrel"));
     }
     if (panel_)
         panel_->deleteLater();
     panel_ = new MenuView(hub_.display, hub_.audio, hub_.appAudio, hub_.scroll, hub_.battery, hub_.input,
-                          hub_.automation);
-    panel_->setAttribute(Qt::WA_DeleteOnClose);
-    panel_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+                          hub_.automation, window_);
+    window_->layout()->addWidget(panel_);
     panel_->actions().blackout = [this] { hub_.oled.activate(); };
     panel_->openWindow = [this](const QString& id) {
         if (id == "main")
             MainWindow::open(Router::shared(), hub_);
     };
+    window_->adjustSize();
     if (tray_)
-        panel_->move(panelOrigin(tray_->geometry(), panel_->size()));
-    panel_->show();
+        window_->move(panelOrigin(tray_->geometry(), window_->size()));
+    window_->show();
 }

@@ -24,8 +24,13 @@ public:
     // Where the panel drops down: centred under the icon, kept 8 points inside its screen.
     static QPoint panelOrigin(const QRect& icon, const QSize& panel);
 
+    // The panel's window: kept from one opening to the next, with its native window and its
+    // backing store, while the panel in it is made anew each time it opens.
+    QWidget* panelWindow() const { return window_; }
+
 private:
     Hub& hub_;
     QSystemTrayIcon* tray_ = nullptr;
+    QPointer<QWidget> window_;
     QPointer<MenuView> panel_;
 };

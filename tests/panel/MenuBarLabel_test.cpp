@@ -86,7 +86,8 @@ TEST_F(MenuBarTest, OpeningThePanelReadsTheManagersAgain)
     label->togglePanel();
     ASSERT_TRUE(label->panel());
     EXPECT_TRUE(label->panel()->isVisible());
-    EXPECT_TRUE(label->panel()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(label->panel()->window()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(label->panel()->window()->size(), label->panel()->size());
     EXPECT_EQ(label->panel()->panelSection(), "");
     EXPECT_EQ(label->panel()->width(), 360);
     processEvents();
@@ -96,6 +97,22 @@ TEST_F(MenuBarTest, OpeningThePanelReadsTheManagersAgain)
     processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(label->panel()) << "a closed panel is not kept";
+
+    // Opened again, a new panel drops down in the window the first one had, so the window
+    // system keeps its window and backing store.
+    QWidget* window = label->panelWindow();
+    ASSERT_TRUE(window);
+    const WId native = window->winId();
+    label->togglePanel();
+    ASSERT_TRUE(label->panel());
+    EXPECT_EQ(label->panel()->window(), window);
+    EXPECT_EQ(window->winId(), native);
+    EXPECT_TRUE(window->isVisible());
+    window->close(); // a click outside closes a popup
+    processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(label->panel());
+    EXPECT_EQ(label->panelWindow(), window);
 }
 
 TEST(MenuBarPanel, DropsCentredUnderTheIconAndStaysInsideItsScreen)
