@@ -1,10 +1,10 @@
 #include "DesignTest.h"
+#include "PaintRecorder.h"
 
 #include "design/NumericText.h"
 #include "design/Paint.h"
 
 #include <QFontMetricsF>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
 #include <QVariantAnimation>
@@ -223,52 +223,6 @@ TEST_F(NumericTextTest, EndsOnceLessThanHalfAPixelOfItsMotionIsLeft)
     }
 }
 
-// What a painter was asked for: the painter's opacity and the pen's alpha of every text drawn.
-class TextRecorder : public QPaintDevice {
-public:
-    struct Text {
-        QString text;
-        qreal opacity;
-        qreal penAlpha;
-    };
-    std::vector<Text> texts() const { return engine_.texts; }
-    QPaintEngine* paintEngine() const override { return &engine_; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return 200;
-        case PdmHeight: return 40;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-
-private:
-    struct Engine : QPaintEngine {
-        Engine() : QPaintEngine(AllFeatures) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState& s) override
-        {
-            if (s.state() & DirtyOpacity)
-                opacity = s.opacity();
-            if (s.state() & DirtyPen)
-                penAlpha = s.pen().color().alphaF();
-        }
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { texts.push_back({item.text(), opacity, penAlpha}); }
-        Type type() const override { return User; }
-        qreal opacity = 1, penAlpha = 1;
-        std::vector<Text> texts;
-    };
-    mutable Engine engine_;
-};
-
 // The glyphs of a roll fade through the pen's alpha at full painter opacity, also in a painter
 // already faded (a disabled readout): Qt's raster engine fills translucent text on its painting
 // threads, and a roll would wake them on every frame.
@@ -279,7 +233,7 @@ TEST_F(NumericTextTest, FadesItsGlyphsInThePenNotThePainter)
         auto t = shown("%48");
         t->setText("%53");
         anim(*t)->setCurrentTime(anim(*t)->duration() / 3);
-        TextRecorder recorder;
+        PaintRecorder recorder;
         QPainter p(&recorder);
         p.setFont(t->textFont());
         p.setPen(QColor(20, 20, 30));
@@ -288,7 +242,7 @@ TEST_F(NumericTextTest, FadesItsGlyphsInThePenNotThePainter)
         EXPECT_EQ(p.opacity(), painterOpacity) << "the painter is left as it was";
         EXPECT_EQ(p.pen().color(), QColor(20, 20, 30));
         p.end();
-        const auto texts = recorder.texts();
+        const auto& texts = recorder.draws();
         ASSERT_FALSE(texts.empty());
         bool faded = false;
         for (const auto& text : texts) {
