@@ -76,12 +76,15 @@ void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont&
 }
 
 namespace {
-// Copies `picture` to `corner`. Where the region being painted is several rectangles (two
+// Copies `picture` to `corner`. Where the region being painted is a few rectangles (two
 // readouts changed in one frame), Qt's raster engine copies through it span by span, on its
 // painting threads once there are more than a few dozen spans: copied once per rectangle, each
-// a plain rectangle of the clip, the picture takes the straight copy and wakes no thread.
+// a plain rectangle of the clip, the picture takes the straight copy and wakes no thread. A
+// region of many rectangles (a rounded window's corners) is copied through at once, as a copy
+// per rectangle would cost more than it saves.
 void copyPicture(QPainter& p, const QPointF& corner, const QPixmap& picture)
 {
+    constexpr int kMostCopies = 4;
     const QPaintEngine* engine = p.paintEngine();
     const QTransform toDevice = p.deviceTransform();
     QRegion region = engine ? engine->systemClip() : QRegion(); // device pixels
@@ -89,7 +92,7 @@ void copyPicture(QPainter& p, const QPointF& corner, const QPixmap& picture)
         region = region.isEmpty() ? toDevice.map(p.clipRegion()) : region & toDevice.map(p.clipRegion());
     const QRect covered = toDevice.mapRect(QRectF(corner, picture.deviceIndependentSize())).toAlignedRect();
     region &= covered;
-    if (region.rectCount() <= 1 || toDevice.type() > QTransform::TxScale) {
+    if (region.rectCount() <= 1 || region.rectCount() > kMostCopies || toDevice.type() > QTransform::TxScale) {
         p.drawPixmap(corner, picture);
         return;
     }
