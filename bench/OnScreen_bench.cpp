@@ -5,7 +5,8 @@
 //
 // With several --pelorn programs the runs alternate between them (a, b, a, b, ...), so a before
 // and an after build are measured on the same machine under the same load. Each run starts the
-// program afresh (empty sim root, default desk, input access granted) and measures:
+// program afresh (empty sim root, default desk with the battery held, input access granted) and
+// measures:
 //   - tray click → panel mapped, and → its first paint (the first DAMAGE on the panel);
 //   - the frames the panel paints in the 400 ms after the click (a frame: damage events less than
 //     4 ms apart), and how many of them cover the whole panel;
@@ -16,7 +17,11 @@
 //   - idle, over S seconds each, scaled to a minute: the main thread's context switches
 //     (/proc/<pid>/task/<pid>/status, voluntary + involuntary: an upper bound of its wake-ups) and
 //     then the system calls of every thread (strace -f), with the window never opened, open on the
-//     overview, and closed after use.
+//     overview, and closed after use. The desk's battery is held (on the adapter, at 80 %, charging
+//     by nothing), so these are the figures of nothing changing;
+//   - while charging, with the window open on the overview: the desk raises the charge by 1 % (as
+//     the default desk does once a minute) at the start of a 60 s window; the main thread's wakes
+//     in that minute, and the frames the window paints for the tick.
 // Printed per program: the median and the spread (min-max) of every figure over all runs.
 #include "SystemCallTrace.h"
 #include "support/TestPaths.h"
@@ -26,6 +31,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -287,19 +294,43 @@ void idle(Figures& fig, const QString& state, qint64 pid, Screen& screen, double
         fig["idle " + state + ": system calls/min"].push_back(calls * 60.0 / seconds);
 }
 
-// The default desk with input access granted, so the icon answers clicks and no prompt opens.
+// The charge the desk's battery holds while idle, and the tick of the charging minute after it.
+constexpr int kHeldPercent = 80;
+
+// The default desk with input access granted, so the icon answers clicks and no prompt opens, and
+// its battery held: on the adapter at kHeldPercent, charging by nothing, so an idle window shows
+// nothing changing unless the bench changes it.
 QString deskFile(const QTemporaryDir& dir)
 {
     QFile in(QDir(testpaths::sourceDir()).filePath("desks/default.json"));
     if (!in.open(QIODevice::ReadOnly))
         return {};
-    QByteArray desk = in.readAll();
-    desk.insert(desk.indexOf('{') + 1, "\n  \"accessibility\": true,");
+    QJsonObject desk = QJsonDocument::fromJson(in.readAll()).object();
+    if (desk.isEmpty())
+        return {};
+    desk["accessibility"] = true;
+    QJsonObject battery = desk["battery"].toObject();
+    battery["percent"] = kHeldPercent;
+    battery["externalConnected"] = true;
+    battery["chargePerMinute"] = 0;
+    desk["battery"] = battery;
+    const QByteArray text = QJsonDocument(desk).toJson();
     const QString path = dir.filePath("desk.json");
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(desk) != desk.size())
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
         return {};
     return path;
+}
+
+// Runs this build's desk program on the machine under `simRoot`.
+bool desk(const QString& simRoot, const QStringList& command)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELORN_SIM_ROOT", simRoot);
+    p.setProcessEnvironment(env);
+    p.start(testpaths::buildDir() + "/src/pelorn-desk", command);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 bool fail(const char* what)
@@ -317,12 +348,12 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
     if (!screen.open(x.display()))
         return fail("no X display with DAMAGE and XTEST");
     QTemporaryDir root;
-    const QString desk = deskFile(root);
-    if (desk.isEmpty())
+    const QString deskPath = deskFile(root);
+    if (deskPath.isEmpty())
         return fail("the default desk could not be read");
     QProcessEnvironment env = x.environment();
     env.insert("PELORN_SIM_ROOT", root.filePath("sim"));
-    env.insert("PELORN_DESK", desk);
+    env.insert("PELORN_DESK", deskPath);
     QProcess pelorn;
     pelorn.setProcessEnvironment(env);
     pelorn.setStandardOutputFile(root.filePath("log"));
@@ -419,6 +450,19 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
     screen.pump(2000);
     idle(fig, "window open on the overview", pid, screen, idleSeconds);
 
+    // A minute of charging: one tick of the charge, drawn as a person sees it (the rolling
+    // figures, the gauges), and the Parts' timers as in any minute.
+    screen.events.clear();
+    const long beforeTick = contextSwitches(pid);
+    if (!desk(root.filePath("sim"), {"battery", QString::number(kHeldPercent + 1)})) {
+        end();
+        return fail("the desk program could not raise the charge");
+    }
+    screen.pump(60000);
+    fig["idle window open on the overview, charging: main-thread wakes/min"].push_back(
+        double(contextSwitches(pid) - beforeTick));
+    fig["idle window open on the overview, charging: frames painted/min"].push_back(double(screen.frames(*window).size()));
+
     screen.close(*window);
     screen.pump(3000, [&] { return screen.unmapped(*window); });
     screen.pump(2000);
@@ -442,8 +486,13 @@ const char* const kUsage =
     "per program, the median and spread over N runs (default 3) of: tray click -> panel mapped\n"
     "and first paint, the panel's frames while it opens, main window first and later opens,\n"
     "each sidebar page, and the main thread's wakes and all threads' system calls per minute\n"
-    "while idle for S seconds (default 20) in three states. Without --pelorn it runs this\n"
-    "build's Pelorn. Needs Xvfb, trayer and strace (scripts/setup).\n"
+    "while idle for S seconds (default 20) in three states: window never opened, open on the\n"
+    "overview, closed after use. The desk's battery is held (on the adapter at 80 %, charging by\n"
+    "nothing), so those rows are the figures of nothing changing. One more row is a minute of\n"
+    "charging with the window open on the overview: the desk raises the charge by 1 % at its start\n"
+    "(the default desk charges 1 % a minute), and the row counts the main thread's wakes and the\n"
+    "frames the window paints in that minute. Without --pelorn it runs this build's Pelorn.\n"
+    "Needs Xvfb, trayer and strace (scripts/setup), and this build's pelorn-desk.\n"
     "\n"
     "Before and after a change, on the same machine in one run (the runs alternate):\n"
     "  git worktree add --detach /tmp/before main\n"

@@ -4,6 +4,7 @@
 #include "design/Spring.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <cmath>
@@ -17,6 +18,8 @@ const double kResponse = NumericRoll::kDurationMs / 1000.0 / Spring::settleTime(
 constexpr int kMaxDigits = 15;
 
 bool isMark(QChar c) { return c == QLatin1Char('.') || c == QLatin1Char(','); }
+// How far a glyph rises on its way in or out, in the font's pixels.
+qreal riseOf(const QFontMetricsF& fm) { return fm.height() * 0.6; }
 } // namespace
 
 std::optional<NumericRoll::Number> NumericRoll::parse(const QString& text)
@@ -91,6 +94,15 @@ double NumericRoll::progressAt(int ms) const
     return ms >= animation_->duration() ? 1.0 : Spring::progress(ms / 1000.0, kResponse);
 }
 
+int NumericRoll::durationFor(double steps) const
+{
+    const double rise = font_ ? riseOf(QFontMetricsF(*font_)) * owner_->devicePixelRatioF() : drawnRise_;
+    if (!(rise > 0))
+        return kDurationMs;
+    const double seconds = Spring::restTime(steps * rise, 1.0, kResponse);
+    return std::clamp(int(std::ceil(seconds * 1000)), 1, kDurationMs);
+}
+
 bool NumericRoll::isAnimating() const { return animation_->state() != QAbstractAnimation::Stopped; }
 
 std::optional<double> NumericRoll::shownCount() const
@@ -142,10 +154,12 @@ void NumericRoll::setText(const QString& text)
         // A count in the middle of another goes on from the step drawn now.
         countFrom_ = count ? *count : double(before->count);
         counting_ = next;
+        animation_->setDuration(durationFor(std::fabs(double(next->count) - countFrom_)));
     } else {
         // A crossover starts from the text that is mostly drawn now.
         crossFrom_ = shown.progress < 0.5 ? shown.from : shown.to;
         counting_.reset();
+        animation_->setDuration(durationFor(1));
     }
     animation_->start();
     owner_->update();
@@ -181,6 +195,8 @@ void NumericRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment)
         return;
     }
     const QFontMetricsF fm(p.font());
+    const qreal rise = riseOf(fm);
+    drawnRise_ = rise * (p.device() ? p.device()->devicePixelRatioF() : 1.0);
     struct Glyph {
         QChar c;
         qreal x;
@@ -206,12 +222,18 @@ void NumericRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment)
     };
     // Digits of one font share an advance, so a character that is the same at the same place
     // stands still; the others leave upwards as their successors rise from below.
-    const qreal rise = fm.height() * 0.6;
+    const QPen pen = p.pen();
     const qreal opacity = p.opacity();
+    const QColor color = pen.color();
+    p.setOpacity(1.0);
     auto draw = [&](const Glyph& g, qreal dy, qreal alpha) {
         if (alpha <= 0)
             return;
-        p.setOpacity(opacity * alpha);
+        QColor faded = color;
+        faded.setAlphaF(float(color.alphaF() * opacity * alpha));
+        QPen glyphPen = pen;
+        glyphPen.setColor(faded);
+        p.setPen(glyphPen);
         const qreal w = fm.horizontalAdvance(g.c);
         p.drawText(QRectF(g.x, box.top() + dy, w, box.height()), flags, QString(g.c));
     };
@@ -220,6 +242,7 @@ void NumericRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment)
             draw(g, -rise * s.progress, 1.0 - s.progress);
     for (const Glyph& g : to)
         draw(g, standsIn(g, from) ? 0 : rise * (1.0 - s.progress), standsIn(g, from) ? 1.0 : s.progress);
+    p.setPen(pen);
     p.setOpacity(opacity);
 }
 
@@ -232,6 +255,7 @@ NumericText::NumericText(QFont font, Tone tone, QWidget* parent)
 
 void NumericText::setText(const QString& text)
 {
+    roll_->setFont(textFont());
     roll_->setText(text);
     TextLine::setText(text);
 }

@@ -7,6 +7,7 @@
 // hidden, and every text with animations off (Spring::setAnimationsEnabled) are drawn at once.
 #include "design/TextLine.h"
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -18,6 +19,8 @@ class QVariantAnimation;
 class NumericRoll : public QObject {
     Q_OBJECT
 public:
+    // The longest a roll runs. It ends sooner once less than half a device pixel of its motion is
+    // left (as drawn last), so the frames that would look the same are not drawn.
     static constexpr int kDurationMs = 350;
 
     // A text read as one number in a frame: prefix, digits (with at most one decimal mark),
@@ -37,6 +40,9 @@ public:
 
     NumericRoll(QString text, QWidget* owner);
     void setText(const QString& text);
+    // The font the roll is drawn in, which sets how far its glyphs rise; until it is given, the
+    // font of the roll's last frame.
+    void setFont(const QFont& font) { font_ = font; }
     QString text() const { return text_; }
 
     struct State {
@@ -53,7 +59,10 @@ public:
     // must not clip a digit that is there only for a moment.
     QString widestText(const QFont& font) const;
 
-    // Draws the state in `box` with the painter's font and pen, aligned as `alignment` says.
+    // Draws the state in `box` with the painter's font and pen, aligned as `alignment` says. The
+    // fading glyphs take their fade in the pen's alpha, never in the painter's opacity: Qt's
+    // raster engine fills translucent text span by span on its thread pool, waking its painting
+    // threads on every frame of a roll.
     void paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const;
 
 signals:
@@ -61,12 +70,17 @@ signals:
 
 private:
     double progressAt(int ms) const;
+    // How long a motion over `steps` rises of the glyphs runs before less than half a device
+    // pixel of it is left.
+    int durationFor(double steps) const;
 
     QWidget* owner_;
     QString text_;
     QString crossFrom_; // the text a crossover leaves
     std::optional<Number> counting_; // frame and target of a count
     double countFrom_ = 0;
+    std::optional<QFont> font_;
+    mutable double drawnRise_ = 0; // how far a glyph rose in the last frame, in device pixels
     QVariantAnimation* animation_;
 };
 

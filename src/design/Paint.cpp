@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCache>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -120,6 +121,37 @@ void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont&
     p.drawText(rect, alignment | Qt::TextSingleLine, line.shown);
 }
 
+namespace {
+// Copies `picture` to `corner`. Where the region being painted is a few rectangles (two
+// readouts changed in one frame), Qt's raster engine copies through it span by span, on its
+// painting threads once there are more than a few dozen spans: copied once per rectangle, each
+// a plain rectangle of the clip, the picture takes the straight copy and wakes no thread. A
+// region of many rectangles (a rounded window's corners) is copied through at once, as a copy
+// per rectangle would cost more than it saves.
+void copyPicture(QPainter& p, const QPointF& corner, const QPixmap& picture)
+{
+    constexpr int kMostCopies = 4;
+    const QPaintEngine* engine = p.paintEngine();
+    const QTransform toDevice = p.deviceTransform();
+    QRegion region = engine ? engine->systemClip() : QRegion(); // device pixels
+    if (p.hasClipping())
+        region = region.isEmpty() ? toDevice.map(p.clipRegion()) : region & toDevice.map(p.clipRegion());
+    const QRect covered = toDevice.mapRect(QRectF(corner, picture.deviceIndependentSize())).toAlignedRect();
+    region &= covered;
+    if (region.rectCount() <= 1 || region.rectCount() > kMostCopies || toDevice.type() > QTransform::TxScale) {
+        p.drawPixmap(corner, picture);
+        return;
+    }
+    const QTransform toLogical = toDevice.inverted();
+    for (const QRect& r : region) {
+        p.save();
+        p.setClipRect(toLogical.mapRect(QRectF(r)).toAlignedRect(), Qt::IntersectClip);
+        p.drawPixmap(corner, picture);
+        p.restore();
+    }
+}
+} // namespace
+
 void paintCached(QPainter& p, const QRectF& area, const QString& look, const std::function<void(QPainter&)>& paint)
 {
     const QTransform& world = p.worldTransform();
@@ -162,7 +194,7 @@ void paintCached(QPainter& p, const QRectF& area, const QString& look, const std
         q.end();
         QPixmapCache::insert(key, picture);
     }
-    p.drawPixmap(corner, picture);
+    copyPicture(p, corner, picture);
 }
 
 } // namespace design

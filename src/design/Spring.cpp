@@ -26,24 +26,31 @@ double Spring::progress(double t, double response)
 
 double Spring::settleTime(double response) { return kSettleOmegaT * response / (2 * std::numbers::pi); }
 
-double Spring::restTime(double distance, double resolution, double response)
+double Spring::timeAt(double share, double response)
 {
-    const double settle = settleTime(response);
-    distance = std::fabs(distance);
-    if (!(resolution > 0) || !(distance > 0) || !std::isfinite(distance))
-        return settle;
-    const double left = resolution / 2 / distance; // the share of the way that may be left
-    if (left >= 1)
+    if (!(share > 0))
         return 0;
-    // (1 + x)e^(-x) falls monotonically: bisect for where it reaches `left`.
+    // (1 + x)e^(-x), the way left, falls monotonically: bisect for where it reaches 1 - share.
+    const double left = 1 - share;
     double lo = 0, hi = kSettleOmegaT;
     if ((1 + hi) * std::exp(-hi) >= left)
-        return settle;
+        return settleTime(response);
     for (int i = 0; i < 50; ++i) {
         const double mid = (lo + hi) / 2;
         ((1 + mid) * std::exp(-mid) > left ? lo : hi) = mid;
     }
     return hi * response / (2 * std::numbers::pi);
+}
+
+double Spring::restTime(double distance, double resolution, double response)
+{
+    distance = std::fabs(distance);
+    if (!(resolution > 0) || !(distance > 0) || !std::isfinite(distance))
+        return settleTime(response);
+    const double left = resolution / 2 / distance; // the share of the way that may be left
+    if (left >= 1)
+        return 0;
+    return timeAt(1 - left, response);
 }
 
 Spring::Spring(double response, QObject* parent) : QObject(parent), response_(response)
@@ -52,16 +59,36 @@ Spring::Spring(double response, QObject* parent) : QObject(parent), response_(re
     animation_.setEndValue(1.0);
     connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         const double elapsed = v.toDouble() * animation_.duration() / 1000.0;
-        const double next = from_ + (target_ - from_) * progress(elapsed, response_);
-        if (std::fabs(next - current_) < resolution_)
-            return; // the drawing would not move by a step
-        current_ = next;
+        current_ = from_ + (target_ - from_) * progress(elapsed, response_);
         emit moved();
     });
     connect(&animation_, &QVariantAnimation::finished, this, [this] {
         current_ = target_;
         emit moved();
     });
+    connect(&wait_, &QPauseAnimation::finished, this, &Spring::step);
+}
+
+void Spring::step()
+{
+    const double elapsed = clock_.nsecsElapsed() / 1e9;
+    if (elapsed >= restSeconds_) {
+        current_ = target_;
+        emit moved();
+        return;
+    }
+    current_ = from_ + (target_ - from_) * progress(elapsed, response_);
+    emit moved();
+    waitForNextStep();
+}
+
+void Spring::waitForNextStep()
+{
+    const double way = std::fabs(target_ - from_);
+    const double next = std::min(restSeconds_, timeAt((std::fabs(current_ - from_) + resolution_) / way, response_));
+    const double wait = next - clock_.nsecsElapsed() / 1e9;
+    wait_.setDuration(std::max(1, int(std::ceil(wait * 1000))));
+    wait_.start();
 }
 
 void Spring::setTarget(double target)
@@ -80,21 +107,32 @@ void Spring::setTarget(double target)
     }
     from_ = current_;
     animation_.stop();
+    wait_.stop();
     const double seconds = restTime(target_ - from_, resolution_, response_);
     if (seconds <= 0) {
         current_ = target_;
         emit moved();
         return;
     }
+    if (resolution_ > 0) {
+        restSeconds_ = seconds;
+        clock_.start();
+        waitForNextStep();
+        return;
+    }
     animation_.setDuration(std::max(1, int(std::lround(seconds * 1000))));
     animation_.start();
 }
 
-bool Spring::isAnimating() const { return animation_.state() == QAbstractAnimation::Running; }
+bool Spring::isAnimating() const
+{
+    return animation_.state() == QAbstractAnimation::Running || wait_.state() == QAbstractAnimation::Running;
+}
 
 void Spring::finish()
 {
     animation_.stop();
+    wait_.stop();
     current_ = target_;
     emit moved();
 }

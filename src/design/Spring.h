@@ -2,7 +2,9 @@
 // A critically damped spring for the drawing of a value. The caller's value changes at once;
 // the spring only moves what is drawn towards it, so a redraw never shows a stale value for
 // longer than the spring's settle time and the value itself never lags.
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPauseAnimation>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -28,9 +30,10 @@ public:
     void drawnBy(QWidget* widget);
 
     // The smallest change of the value that shows on screen (a device pixel's worth for the
-    // widget that draws it; 0, the default: any). A motion then asks for a repaint only when the
-    // drawing moved by a step, and ends once less than half a step is left: a small change does
-    // not keep the process awake for frames that look the same.
+    // widget that draws it; 0, the default: any). A motion then moves the drawing by steps and
+    // ends once less than half a step is left, and between two steps it waits without a frame: a
+    // small change does not keep the process awake for frames that look the same. The wait is on
+    // the animations' shared driver, so steps fall on the frames of the other animations under way.
     void setResolution(double step) { resolution_ = std::max(0.0, step); }
     double resolution() const { return resolution_; }
 
@@ -42,6 +45,8 @@ public:
     // Seconds until a motion over `distance` has less than half of `resolution` left (at most
     // settleTime; with no resolution, settleTime).
     static double restTime(double distance, double resolution, double response);
+    // Seconds until the spring has come `share` of its way (0...1; at most settleTime).
+    static double timeAt(double share, double response);
 
     // Tests and screenshots: with animation off every change is drawn at once.
     static void setAnimationsEnabled(bool enabled);
@@ -54,6 +59,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Moves the drawing to where the spring is now and waits for its next step.
+    void step();
+    void waitForNextStep();
+
     double response_;
     double from_ = 0;
     double target_ = 0;
@@ -61,5 +70,8 @@ private:
     double resolution_ = 0;
     bool hasTarget_ = false;
     QPointer<QWidget> drawnBy_;
-    QVariantAnimation animation_;
+    QVariantAnimation animation_; // every frame, without a resolution
+    QPauseAnimation wait_;        // until the next step, with one
+    QElapsedTimer clock_;         // since the stepped motion started
+    double restSeconds_ = 0;      // how long the stepped motion lasts
 };

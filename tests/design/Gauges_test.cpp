@@ -4,6 +4,8 @@
 
 #include "DesignTest.h"
 
+#include <QTest>
+
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -96,7 +98,35 @@ TEST_F(GaugesTest, AGaugeMovesOnlyWhileTheMotionShows)
             EXPECT_NEAR(c.distance * (1 - Spring::progress(t, 0.5)), c.resolution / 2, 1e-6);
     }
 
+    // Between its steps a gauge waits without a frame: while nothing else moves, the thread
+    // wakes for the steps of a motion, not for every frame of it.
     Spring::setAnimationsEnabled(true);
+    Spring gauge(0.5);
+    gauge.setResolution(100.0 / 345); // a percent on a 345-pixel bar: three pixels and a half
+    gauge.setTarget(50);
+    std::vector<double> steps;
+    QObject::connect(&gauge, &Spring::moved, [&] { steps.push_back(gauge.current()); });
+    int timerEvents = 0;
+    struct Counter : QObject {
+        int* n;
+        explicit Counter(int* n) : n(n) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            *n += e->type() == QEvent::Timer;
+            return false;
+        }
+    } counter(&timerEvents);
+    qApp->installEventFilter(&counter);
+    gauge.setTarget(51);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !gauge.isAnimating(); }, 10000));
+    qApp->removeEventFilter(&counter);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), 51.0);
+    EXPECT_LE(steps.size(), 5u) << "three pixels and a half: about three steps and the rest";
+    for (size_t i = 1; i < steps.size(); ++i)
+        EXPECT_GT(steps[i], steps[i - 1]);
+    EXPECT_LE(timerEvents, int(steps.size()) + 2) << "frames in which the drawing did not move";
+
     BatteryBar narrow(50, 100, Tint(), 4);
     narrow.setAttribute(Qt::WA_DontShowOnScreen);
     narrow.resize(20, 12); // a percent is a fifth of a pixel

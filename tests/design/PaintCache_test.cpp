@@ -6,7 +6,12 @@
 #include "design/Tiles.h"
 
 #include "DesignTest.h"
+#include "PaintRecorder.h"
 
+#include "design/Paint.h"
+
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPixmapCache>
 
 namespace {
@@ -52,6 +57,56 @@ TEST_F(PaintCacheTest, EveryLookPaintsAsAfresh)
         const std::vector<QImage> afresh = paintAll(s);
         EXPECT_TRUE(cached == afresh) << "a card, tile or ring painted from the cache differs";
     }
+}
+
+// Where the region to paint is several rectangles (two readouts of a card changed in one frame),
+// a cached picture is copied once for each, through a plain rectangle each, and shows the same
+// pixels as drawn through the whole region: through a region of many rectangles Qt's raster
+// engine copies span by span, on its painting threads.
+TEST_F(PaintCacheTest, APictureUnderSeveralRectanglesIsCopiedThroughEachAlone)
+{
+    const QRegion region = QRegion(10, 10, 60, 30) + QRegion(100, 40, 50, 40) + QRegion(20, 60, 30, 20);
+    const auto paint = [](QPainter& p) {
+        design::paintCached(p, QRectF(4.5, 4, 170, 80), "test|rounded", [](QPainter& q) {
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(Qt::NoPen);
+            q.setBrush(QColor(200, 60, 60, 180));
+            q.drawRoundedRect(QRectF(4.5, 4, 170, 80), 12, 12);
+        });
+    };
+    PaintRecorder recorder({180, 90}, region);
+    {
+        QPainter p(&recorder);
+        paint(p);
+    }
+    QRegion covered;
+    for (const PaintRecorder::Draw& d : recorder.draws()) {
+        EXPECT_EQ(d.kind, PaintRecorder::Draw::pixmap);
+        EXPECT_FALSE(d.pathClip);
+        EXPECT_EQ(d.clip.rectCount(), 1);
+        covered += d.clip;
+    }
+    EXPECT_EQ(recorder.draws().size(), size_t(region.rectCount()));
+    EXPECT_EQ(covered, region);
+
+    QImage whole(180, 90, QImage::Format_ARGB32_Premultiplied), through(whole.size(), whole.format());
+    whole.fill(Qt::transparent);
+    through.fill(Qt::transparent);
+    {
+        QPainter p(&whole);
+        paint(p);
+    }
+    through.paintEngine()->setSystemClip(region);
+    {
+        QPainter p(&through);
+        paint(p);
+    }
+    through.paintEngine()->setSystemClip({});
+    int wrong = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            wrong += through.pixel(x, y) != (region.contains(QPoint(x, y)) ? whole.pixel(x, y) : 0u);
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace

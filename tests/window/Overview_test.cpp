@@ -9,6 +9,8 @@
 #include "design/Gauges.h"
 #include "design/LazySection.h"
 #include "design/MoreLink.h"
+#include "design/NumericText.h"
+#include "design/Spring.h"
 #include "design/Rows.h"
 #include "design/Sliders.h"
 #include <QSlider>
@@ -16,6 +18,7 @@
 #include "design/Controls.h"
 #include "design/Buttons.h"
 #include "platform/Clock.h"
+#include "platform/sim/Battery.h"
 #include "platform/sim/PowerSources.h"
 #include "window/ControlsSection.h"
 #include "window/KPIRow.h"
@@ -211,6 +214,53 @@ TEST_F(OverviewTest, RereadsEveryFiveSecondsOnlyWhileShown)
     advance(6);
     EXPECT_EQ(reads.size(), 5u) << "nor once the window is closed";
     sim::power::reset();
+}
+
+// A re-read that finds the desk as it was paints nothing and starts no roll: with the window open
+// and nothing changing, the page costs its timer's wake and no frame. A charge tick is drawn, and
+// its figures roll.
+TEST_F(OverviewTest, ARereadThatFindsNothingNewPaintsNothing)
+{
+    startHub([](QJsonObject& desk) {
+        QJsonObject battery = desk["battery"].toObject();
+        battery["chargePerMinute"] = 0; // held
+        desk["battery"] = battery;
+    });
+    MainView& view = openWindow();
+    auto* page = qobject_cast<OverviewPage*>(view.page());
+    ASSERT_TRUE(page);
+    advance(OverviewPage::kRereadInterval);
+    struct Paints : QObject {
+        QWidget* page = nullptr;
+        int count = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && o->isWidgetType()
+                && (o == page || page->isAncestorOf(static_cast<QWidget*>(o))))
+                ++count;
+            return false;
+        }
+    } paints;
+    paints.page = page;
+    qApp->installEventFilter(&paints);
+    Spring::setAnimationsEnabled(true);
+    const auto rolling = [page] {
+        int n = 0;
+        for (const NumericText* t : page->findChildren<NumericText*>())
+            n += t->roll().isAnimating();
+        return n;
+    };
+    for (int i = 0; i < 3; ++i)
+        advance(OverviewPage::kRereadInterval);
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(rolling(), 0);
+
+    sim::battery::setPercent(81);
+    advance(OverviewPage::kRereadInterval);
+    EXPECT_GT(paints.count, 0) << "a charge tick is drawn";
+    EXPECT_GT(rolling(), 0) << "and its figures roll";
+    Spring::setAnimationsEnabled(false);
+    qApp->removeEventFilter(&paints);
 }
 
 TEST_F(OverviewTest, ADeskWithoutABatteryShowsIndicatorsAndControlsOnly)
