@@ -74,6 +74,12 @@ void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont&
     p.drawText(rect, alignment | Qt::TextSingleLine, line->shown);
 }
 
+namespace {
+quint64 picturesDrawn = 0; // the main thread's, as the cache is
+} // namespace
+
+quint64 cachedPicturesDrawn() { return picturesDrawn; }
+
 void paintCached(QPainter& p, const QRectF& area, const QString& look, const std::function<void(QPainter&)>& paint)
 {
     const QTransform& world = p.worldTransform();
@@ -115,6 +121,7 @@ void paintCached(QPainter& p, const QRectF& area, const QString& look, const std
         paint(q);
         q.end();
         QPixmapCache::insert(key, picture);
+        ++picturesDrawn;
     }
     p.drawPixmap(corner, picture);
 }

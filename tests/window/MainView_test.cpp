@@ -6,6 +6,7 @@
 #include "design/Controls.h"
 #include "design/LazySection.h"
 #include "design/NumericText.h"
+#include "design/Paint.h"
 #include "design/Theme.h"
 #include "platform/UserDefaults.h"
 #include "platform/sim/PowerSources.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -279,6 +281,49 @@ TEST_F(MainViewTest, OpeningLaysTheWindowOutBeforeItIsShownAndPaintsItOnce)
         processEvents();
     }
     sim::power::reset();
+}
+
+// Made ahead of its first open, the window waits hidden with its native window made and its first
+// page drawn: opening it makes no native window and no picture, and laying it out at the open
+// changes no size (which would draw the page's glass anew). Preparing again does nothing.
+TEST_F(MainViewTest, APreparedWindowOpensWithItsNativeWindowAndPicturesReady)
+{
+    startHub();
+    MainWindow::prepare(Router::shared(), *hub);
+    QPointer<QWidget> prepared = MainWindow::existing();
+    ASSERT_TRUE(prepared);
+    const auto cleanUp = qScopeGuard([&] { delete prepared.data(); });
+    EXPECT_FALSE(prepared->isVisible());
+    const WId native = prepared->internalWinId();
+    EXPECT_NE(native, WId(0));
+    processEvents();
+    const quint64 drawn = design::cachedPicturesDrawn();
+
+    AfterShow again(prepared);
+    MainWindow::prepare(Router::shared(), *hub);
+    processEvents();
+    EXPECT_EQ(MainWindow::existing(), prepared.data());
+    EXPECT_TRUE(again.paints.empty()) << "the warm-up runs once";
+
+    // The sidebar and the page, whose sizes the glass pictures take.
+    auto* view = static_cast<MainView*>(prepared.data());
+    const auto content = [view] { return view->sidebar()->findChildren<QWidget*>() + view->detail()->findChildren<QWidget*>(); };
+    std::map<QWidget*, QRect> laidOut;
+    for (QWidget* w : content())
+        laidOut[w] = w->geometry();
+    AfterShow open(prepared);
+    EXPECT_EQ(MainWindow::open(Router::shared(), *hub), prepared.data());
+    processEvents();
+    EXPECT_TRUE(prepared->isVisible());
+    EXPECT_FALSE(open.paints.empty());
+    EXPECT_EQ(prepared->internalWinId(), native);
+    EXPECT_EQ(prepared->windowHandle()->winId(), native);
+    QStringList moved;
+    for (QWidget* w : content())
+        if (laidOut.count(w) && laidOut[w] != w->geometry())
+            moved << QString::fromLatin1(w->metaObject()->className());
+    EXPECT_TRUE(moved.isEmpty()) << moved.join(", ").toStdString();
+    EXPECT_EQ(design::cachedPicturesDrawn(), drawn);
 }
 
 // The overview reads the battery again every few seconds; a reading that changed nothing draws
