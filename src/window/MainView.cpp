@@ -323,10 +323,18 @@ void MainView::showPage(Router::Page page)
 
 void MainView::setVisible(bool visible)
 {
+    const bool showing = visible && !isVisible();
     // The overview's read on appearing comes before the window is laid out and mapped.
-    if (auto* overview = qobject_cast<OverviewPage*>(page_.data()); overview && visible && !isVisible())
+    if (auto* overview = qobject_cast<OverviewPage*>(page_.data()); overview && showing)
         overview->readBeforeShowing();
     QWidget::setVisible(visible);
+    if (!showing || !isWindow() || !isVisible() || testAttribute(Qt::WA_DontShowOnScreen))
+        return;
+    // The window system maps the window a round trip after it is asked to. The frame is painted
+    // meanwhile, and the exposure that follows finds nothing left to paint: it only copies it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    setAttribute(Qt::WA_Mapped);
+    repaint();
 }
 
 void MainView::showEvent(QShowEvent* e)

@@ -246,7 +246,8 @@ private:
 
 // The window is laid out for good before it is mapped: the page's scroll bar appearing and the
 // overview's read at appearing (whose figures differ from those the page was built with) are
-// both taken in, so its first frame is its only one, with the fresh figures standing still.
+// both taken in, so its first frame is its only one, with the fresh figures standing still. The
+// frame is painted while the window system maps the window, before it says so.
 TEST_F(MainViewTest, OpeningLaysTheWindowOutBeforeItIsShownAndPaintsItOnce)
 {
     startHub();
@@ -263,13 +264,20 @@ TEST_F(MainViewTest, OpeningLaysTheWindowOutBeforeItIsShownAndPaintsItOnce)
     for (const char* open : {"first open", "later open"}) {
         SCOPED_TRACE(open);
         const int readsBefore = reads;
+        AfterShow painted(window.get());
         window->show();
+        EXPECT_FALSE(painted.paints.empty()) << "painted before the window is exposed";
         AfterShow after(window.get());
         processEvents();
         EXPECT_GT(reads, readsBefore) << "the overview reads at once";
         EXPECT_TRUE(after.resized.isEmpty()) << after.resized.join(", ").toStdString();
-        EXPECT_FALSE(after.paints.empty());
-        EXPECT_EQ(after.repainted(), 0);
+        // The page; the sidebar's selected row takes the keyboard focus, and its ring, only when
+        // the window becomes active.
+        QStringList twice;
+        for (const auto& [w, n] : painted.paints)
+            if (n > 1 && (w == window->page() || window->page()->isAncestorOf(w)))
+                twice << QString::fromLatin1(w->metaObject()->className());
+        EXPECT_TRUE(twice.isEmpty()) << twice.join(", ").toStdString();
         const QString latest = Texts::tr("%1 °C", Texts::decimal(hub->battery.temperature().value_or(0), 1));
         bool shown = false;
         for (NumericText* value : window->page()->findChildren<NumericText*>()) {
