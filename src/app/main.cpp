@@ -18,9 +18,11 @@
 #include "showcase/Showcase.h"
 #include "window/AppLanguage.h"
 #include "window/MainView.h"
+#include "window/Router.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <csignal>
 
@@ -31,6 +33,23 @@ __attribute__((constructor(101))) static void withoutRegularExpressionJit()
 {
     qputenv("QT_ENABLE_REGEXP_JIT", "0");
 }
+
+namespace {
+// How long after the start, and after a panel that was open then, the main window is prepared.
+constexpr std::chrono::milliseconds kPrepareWindowAfter{1000};
+
+// Once the start has settled, the main window is made and painted hidden, so the person's first
+// open of it only shows it. Not while the panel is open: its controls answer first.
+void prepareMainWindowLater()
+{
+    QTimer::singleShot(kPrepareWindowAfter, [] {
+        if (QApplication::activePopupWidget())
+            prepareMainWindowLater();
+        else
+            MainWindow::prepare(Router::shared(), Hub::shared());
+    });
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -101,6 +120,8 @@ int main(int argc, char** argv)
                              : ShowcaseMode::isEnabled() ? "Pelorn: running without a status area, staging"
                                                      : "Pelorn: running without a status area, main window open");
     });
+    if (label.isShown() && !ShowcaseMode::isEnabled())
+        prepareMainWindowLater(); // without a status area it opened at launch
     const int code = app.exec();
     // The end in a fixed order: the managers' threads are joined while everything they touch
     // still exists, before this frame's objects and then the process's statics go.

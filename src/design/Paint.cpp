@@ -152,6 +152,12 @@ void copyPicture(QPainter& p, const QPointF& corner, const QPixmap& picture)
 }
 } // namespace
 
+namespace {
+quint64 picturesDrawn = 0; // the main thread's, as the cache is
+} // namespace
+
+quint64 cachedPicturesDrawn() { return picturesDrawn; }
+
 void paintCached(QPainter& p, const QRectF& area, const QString& look, const std::function<void(QPainter&)>& paint)
 {
     const QTransform& world = p.worldTransform();
@@ -193,6 +199,7 @@ void paintCached(QPainter& p, const QRectF& area, const QString& look, const std
         paint(q);
         q.end();
         QPixmapCache::insert(key, picture);
+        ++picturesDrawn;
     }
     copyPicture(p, corner, picture);
 }

@@ -57,5 +57,8 @@ void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont&
 // size, device pixel ratio and sub-pixel offset are added here, so a stale picture is never
 // shown. Painters that scale, rotate or fade draw directly.
 void paintCached(QPainter& p, const QRectF& area, const QString& look, const std::function<void(QPainter&)>& paint);
+// How many pictures paintCached has drawn into its cache since the start: each one a picture
+// that was not there to copy.
+quint64 cachedPicturesDrawn();
 
 } // namespace design

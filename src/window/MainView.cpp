@@ -21,6 +21,7 @@
 #include "window/MousePage.h"
 #include "window/OverviewPage.h"
 
+#include <QBackingStore>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -30,6 +31,7 @@
 #include <QShortcut>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <optional>
@@ -325,10 +327,18 @@ void MainView::showPage(Router::Page page)
 
 void MainView::setVisible(bool visible)
 {
+    const bool showing = visible && !isVisible();
     // The overview's read on appearing comes before the window is laid out and mapped.
-    if (auto* overview = qobject_cast<OverviewPage*>(page_.data()); overview && visible && !isVisible())
+    if (auto* overview = qobject_cast<OverviewPage*>(page_.data()); overview && showing)
         overview->readBeforeShowing();
     QWidget::setVisible(visible);
+    if (!showing || !isWindow() || !isVisible() || testAttribute(Qt::WA_DontShowOnScreen))
+        return;
+    // The window system maps the window a round trip after it is asked to. The frame is painted
+    // meanwhile, and the exposure that follows finds nothing left to paint: it only copies it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    setAttribute(Qt::WA_Mapped);
+    repaint();
 }
 
 void MainView::showEvent(QShowEvent* e)
@@ -370,15 +380,47 @@ bool MainView::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 QPointer<QWidget> window;
+
+QWidget* makeWindow(Router& router, Hub& hub)
+{
+    window = new MainView(router, hub);
+    window->setObjectName(MainWindow::kID);
+    window->resize(MainWindow::kWidth, MainWindow::kHeight);
+    return window;
+}
+
+// Paints the hidden window into its own backing store, as its first frame will be painted:
+// rendering lays it out, and the store's fresh memory is written once here rather than on the
+// first open. The content is not flushed; showing repaints it.
+void paintAhead(QWidget* view)
+{
+    QBackingStore* store = view->backingStore();
+    if (!store || view->isVisible())
+        return;
+    const QRect all = view->rect();
+    store->resize(all.size());
+    store->beginPaint(all);
+    view->render(store->paintDevice(), QPoint(), all, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    store->endPaint();
+}
+} // namespace
+
+void MainWindow::prepare(Router& router, Hub& hub)
+{
+    if (window)
+        return;
+    QWidget* view = makeWindow(router, hub);
+    view->winId(); // the native window, and with it the backing store
+    paintAhead(view);
+    // What the paint set going settles on the next turn of the event loop (the page's scroll bar
+    // appears, a section the paint reached builds); painted once more then, as it will open.
+    QTimer::singleShot(0, view, [view] { paintAhead(view); });
 }
 
 QWidget* MainWindow::open(Router& router, Hub& hub)
 {
-    if (!window) {
-        window = new MainView(router, hub);
-        window->setObjectName(kID);
-        window->resize(kWidth, kHeight);
-    }
+    if (!window)
+        makeWindow(router, hub);
     window->show();
     window->raise();
     window->activateWindow();

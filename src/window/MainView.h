@@ -100,6 +100,11 @@ public:
 
     // Opens the window (making it the first time) and activates the application.
     static QWidget* open(Router& router, Hub& hub);
+    // Makes the window ahead of its first open and keeps it hidden: built and laid out, its
+    // native window and backing store made, and painted once into that store, which draws the
+    // page's glass, symbols and lines into their caches. The first open then only shows it.
+    // Nothing is shown and nothing runs again afterwards; once the window exists it does nothing.
+    static void prepare(Router& router, Hub& hub);
     // The window when it has been made.
     static QWidget* existing();
 };

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -288,7 +289,8 @@ private:
 
 // The window is laid out for good before it is mapped: the page's scroll bar appearing and the
 // overview's read at appearing (whose figures differ from those the page was built with) are
-// both taken in, so its first frame is its only one, with the fresh figures standing still.
+// both taken in, so its first frame is its only one, with the fresh figures standing still. The
+// frame is painted while the window system maps the window, before it says so.
 TEST_F(MainViewTest, OpeningLaysTheWindowOutBeforeItIsShownAndPaintsItOnce)
 {
     startHub();
@@ -305,13 +307,20 @@ TEST_F(MainViewTest, OpeningLaysTheWindowOutBeforeItIsShownAndPaintsItOnce)
     for (const char* open : {"first open", "later open"}) {
         SCOPED_TRACE(open);
         const int readsBefore = reads;
+        AfterShow painted(window.get());
         window->show();
+        EXPECT_FALSE(painted.paints.empty()) << "painted before the window is exposed";
         AfterShow after(window.get());
         processEvents();
         EXPECT_GT(reads, readsBefore) << "the overview reads at once";
         EXPECT_TRUE(after.resized.isEmpty()) << after.resized.join(", ").toStdString();
-        EXPECT_FALSE(after.paints.empty());
-        EXPECT_EQ(after.repainted(), 0);
+        // The page; the sidebar's selected row takes the keyboard focus, and its ring, only when
+        // the window becomes active.
+        QStringList twice;
+        for (const auto& [w, n] : painted.paints)
+            if (n > 1 && (w == window->page() || window->page()->isAncestorOf(w)))
+                twice << QString::fromLatin1(w->metaObject()->className());
+        EXPECT_TRUE(twice.isEmpty()) << twice.join(", ").toStdString();
         const QString latest = Texts::tr("%1 °C", Texts::decimal(hub->battery.temperature().value_or(0), 1));
         bool shown = false;
         for (NumericText* value : window->page()->findChildren<NumericText*>()) {
@@ -323,6 +332,49 @@ TEST_F(MainViewTest, OpeningLaysTheWindowOutBeforeItIsShownAndPaintsItOnce)
         processEvents();
     }
     sim::power::reset();
+}
+
+// Made ahead of its first open, the window waits hidden with its native window made and its first
+// page drawn: opening it makes no native window and no picture, and laying it out at the open
+// changes no size (which would draw the page's glass anew). Preparing again does nothing.
+TEST_F(MainViewTest, APreparedWindowOpensWithItsNativeWindowAndPicturesReady)
+{
+    startHub();
+    MainWindow::prepare(Router::shared(), *hub);
+    QPointer<QWidget> prepared = MainWindow::existing();
+    ASSERT_TRUE(prepared);
+    const auto cleanUp = qScopeGuard([&] { delete prepared.data(); });
+    EXPECT_FALSE(prepared->isVisible());
+    const WId native = prepared->internalWinId();
+    EXPECT_NE(native, WId(0));
+    processEvents();
+    const quint64 drawn = design::cachedPicturesDrawn();
+
+    AfterShow again(prepared);
+    MainWindow::prepare(Router::shared(), *hub);
+    processEvents();
+    EXPECT_EQ(MainWindow::existing(), prepared.data());
+    EXPECT_TRUE(again.paints.empty()) << "the warm-up runs once";
+
+    // The sidebar and the page, whose sizes the glass pictures take.
+    auto* view = static_cast<MainView*>(prepared.data());
+    const auto content = [view] { return view->sidebar()->findChildren<QWidget*>() + view->detail()->findChildren<QWidget*>(); };
+    std::map<QWidget*, QRect> laidOut;
+    for (QWidget* w : content())
+        laidOut[w] = w->geometry();
+    AfterShow open(prepared);
+    EXPECT_EQ(MainWindow::open(Router::shared(), *hub), prepared.data());
+    processEvents();
+    EXPECT_TRUE(prepared->isVisible());
+    EXPECT_FALSE(open.paints.empty());
+    EXPECT_EQ(prepared->internalWinId(), native);
+    EXPECT_EQ(prepared->windowHandle()->winId(), native);
+    QStringList moved;
+    for (QWidget* w : content())
+        if (laidOut.count(w) && laidOut[w] != w->geometry())
+            moved << QString::fromLatin1(w->metaObject()->className());
+    EXPECT_TRUE(moved.isEmpty()) << moved.join(", ").toStdString();
+    EXPECT_EQ(design::cachedPicturesDrawn(), drawn);
 }
 
 // The overview reads the battery again every few seconds; a reading that changed nothing draws
