@@ -161,18 +161,22 @@ TEST_F(HelperClientTest, ADischargeRunsThroughTheHelperToItsTarget)
     EXPECT_FALSE(manager.onAC()) << "the adapter is switched off with the cable in";
     EXPECT_TRUE(manager.explanation().startsWith("Adaptör takılı ama devre dışı; Mac pilden çalışıyor. Pil %70'e"));
 
-    // 80 % at 0.5 %/min: twenty minutes to the target, then the helper's watchdog ends it.
+    // 80 % at 0.5 %/min: twenty minutes to the target, then the helper's watchdog ends it. The
+    // helper's answer that it ended can come a minute of charging late, so what is held is the
+    // lowest charge seen, not the charge at the end.
     int minutes = 0;
+    int lowest = manager.percent();
     for (; minutes < 25 && manager.dischargeTarget() != 0; ++minutes) {
         ASSERT_TRUE(helper.advance(60));
         waitUntil([&] { return false; }, 2);
+        lowest = std::min(lowest, manager.percent());
     }
     EXPECT_GE(minutes, 18);
     EXPECT_EQ(manager.dischargeTarget(), 0);
-    // The helper's answer that the discharge ended can overtake the battery's own notice of the
-    // last minute, so the charge and the adapter are awaited, not read at once.
-    EXPECT_TRUE(waitUntil([&] { processEvents(); return manager.percent() <= 71 && manager.onAC(); }, 10000))
-        << manager.percent() << "% on AC " << manager.onAC();
+    EXPECT_GE(lowest, 69) << "stopped within a watchdog tick of the target";
+    EXPECT_LE(lowest, 70);
+    // The adapter is back on; read again, as the next notice would, in case the answer overtook it.
+    EXPECT_TRUE(waitUntil([&] { manager.refresh(); processEvents(); return manager.onAC(); }, 10000));
 }
 
 TEST_F(HelperClientTest, AStatusWithAnErrorTextIsStillAStatus)
