@@ -5,8 +5,8 @@
 //
 // With several --pelorn programs the runs alternate between them (a, b, a, b, ...), so a before
 // and an after build are measured on the same machine under the same load. Each run starts the
-// program afresh (empty sim root, default desk with the battery held, input access granted) and
-// measures:
+// program afresh (empty sim root, default desk with the battery held, input access granted) on a
+// fresh Xvfb whose screen is painted once first, as a desktop's wallpaper would be, and measures:
 //   - tray click → panel mapped, and → its first paint (the first DAMAGE on the panel);
 //   - the frames the panel paints in the 400 ms after the click (a frame: damage events less than
 //     4 ms apart), and how many of them cover the whole panel;
@@ -89,6 +89,11 @@ public:
         if (!XDamageQueryExtension(dpy_, &damageBase_, &error) || !XTestQueryExtension(dpy_, &base, &error, &major, &minor))
             return false;
         root_ = DefaultRootWindow(dpy_);
+        // A desktop's screen has been drawn (its wallpaper) before anything opens on it; a fresh
+        // Xvfb's has not, and its first touch of that memory would be charged to the window that
+        // opens first. Painted once here, every program meets the screen as on a desktop.
+        XSetWindowBackground(dpy_, root_, WhitePixel(dpy_, DefaultScreen(dpy_)));
+        XClearWindow(dpy_, root_);
         XSelectInput(dpy_, root_, SubstructureNotifyMask);
         Window parent = 0, *children = nullptr;
         unsigned n = 0;
@@ -482,7 +487,8 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
 const char* const kUsage =
     "usage: OnScreen_bench [--runs N] [--idle-seconds S] [--pelorn [LABEL=]PATH]...\n"
     "\n"
-    "Starts the real Pelorn on a private Xvfb with trayer, clicks it through XTest and prints,\n"
+    "Starts the real Pelorn on a private Xvfb with trayer (its screen painted once first, as a\n"
+    "desktop's wallpaper is), clicks it through XTest and prints,\n"
     "per program, the median and spread over N runs (default 3) of: tray click -> panel mapped\n"
     "and first paint, the panel's frames while it opens, main window first and later opens,\n"
     "each sidebar page, and the main thread's wakes and all threads' system calls per minute\n"
