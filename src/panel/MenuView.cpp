@@ -182,6 +182,7 @@ MenuView::MenuView(DisplayManager& display, AudioManager& audio, AppAudioManager
     hints_ = new HoverHintLayer(HoverHintModel::shared(), content_);
     content_->installEventFilter(this);
     area_->setWidget(content_);
+    content_->setAutoFillBackground(false); // the panel's own fill shows through; setWidget turned this on
 
     bar_ = new QScrollBar(Qt::Vertical, this);
     QScrollBar* inner = area_->verticalScrollBar();

@@ -161,9 +161,11 @@ void SidebarRow::paintEvent(QPaintEvent*)
     design::a11y::paintFocusRing(p, this, ring);
 }
 
-void SidebarRow::mouseReleaseEvent(QMouseEvent* e)
+void SidebarRow::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && action_)
+    // A source list selects as the button goes down: the page is shown in the frame that
+    // answers the press, not one frame and the person's whole click later.
+    if (e->button() == Qt::LeftButton && action_)
         action_();
 }
 
@@ -248,12 +250,14 @@ MainView::MainView(Router& router, Hub& hub, QWidget* parent) : QWidget(parent),
     scroll_->setWidgetResizable(true);
     design::useThinScrollBars(scroll_);
     holder_ = new QWidget;
-    holder_->setAutoFillBackground(false);
     auto* column = new QHBoxLayout(holder_);
     column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
     column->setSpacing(0);
     column->addStretch(0);
     scroll_->setWidget(holder_);
+    // The window's own background shows through: setWidget turns the holder's fill on, which
+    // painted the whole page area a second time in every frame.
+    holder_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     splitter_->addWidget(scroll_);
     // Only the page stretches: resizing the window leaves the sidebar as the person left it.

@@ -79,6 +79,23 @@ TEST_F(MainViewTest, SidebarClicksChooseAndShowThePage)
     EXPECT_EQ(view.page(), shown);
 }
 
+// A sidebar row selects as the button goes down, as a source list does: the page is shown in
+// the frame that answers the press, before the person lets go.
+TEST_F(MainViewTest, ARowShowsItsPageAsTheButtonGoesDown)
+{
+    startHub();
+    MainView& view = openWindow();
+    SidebarRow* row = view.sidebarRow(Router::Page::battery);
+    QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+    EXPECT_EQ(Router::shared().page(), Router::Page::battery);
+    ASSERT_TRUE(view.page());
+    EXPECT_STREQ(view.page()->metaObject()->className(), "BatteryPage");
+    QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center());
+    EXPECT_EQ(Router::shared().page(), Router::Page::battery);
+    QTest::mouseClick(view.sidebarRow(Router::Page::kvm), Qt::RightButton, {}, row->rect().center());
+    EXPECT_EQ(Router::shared().page(), Router::Page::battery) << "only the primary button selects";
+}
+
 TEST_F(MainViewTest, AKeptPageShowsAgainWithoutShapingItsTexts)
 {
     startHub();
