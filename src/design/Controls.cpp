@@ -391,6 +391,7 @@ const WrappingText::Layouts& WrappingText::laidOut(int width) const
     int lines = 0;
     for (const QString& paragraph : text().isEmpty() ? QStringList() : text().split('\n')) {
         auto layout = std::make_unique<QTextLayout>(paragraph, textFont());
+        layout->setCacheEnabled(true); // drawn from its shaped glyphs, not shaped again at every paint
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setAlignment(alignment() & Qt::AlignHorizontal_Mask);

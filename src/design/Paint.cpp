@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QStaticText>
 #include <QThread>
 #include <cmath>
 
@@ -114,11 +115,67 @@ bool elides(const QFont& font, const QString& text, qreal width, qreal minimumSc
     return fittedLine(font, text, width, minimumScale).shown != text;
 }
 
+namespace {
+// A line's shaped glyphs, kept per text and font on the main thread: drawn again, they are only
+// placed. Texts that a single line draws differently from its shaped run (tabs, breaks,
+// surrounding spaces, right-to-left runs) are drawn as drawText draws them, every time.
+const QStaticText* shapedLine(const QFont& font, const QString& text)
+{
+    static QCache<LineKey, QStaticText> lines(2048);
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace() || text.isRightToLeft())
+        return nullptr;
+    for (const QChar c : text)
+        if (c == u'\t' || c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
+            || c == QChar(0x9c) || c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+            return nullptr;
+    const LineKey key{font, text};
+    if (QStaticText* kept = lines.object(key))
+        return kept;
+    auto* made = new QStaticText(text);
+    made->setTextFormat(Qt::PlainText);
+    made->prepare(QTransform(), font);
+    countTextShaping();
+    lines.insert(key, made);
+    return made;
+}
+} // namespace
+
 void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, qreal minimumScale, int alignment)
 {
     const FittedLine line = fittedLine(font, text, rect.width(), minimumScale);
     p.setFont(line.font);
-    p.drawText(rect, alignment | Qt::TextSingleLine, line.shown);
+    const QStaticText* shaped = onMainThread() && p.layoutDirection() != Qt::RightToLeft
+        ? shapedLine(line.font, line.shown)
+        : nullptr;
+    if (!shaped) {
+        p.drawText(rect, alignment | Qt::TextSingleLine, line.shown);
+        return;
+    }
+    // Placed where drawText places a single line: its box (the run's advance by the font's
+    // ascent and descent) aligned in the rectangle, and clipped to it only when the box
+    // reaches out of it.
+    const QFontMetricsF metrics(line.font);
+    const QSizeF box(textWidth(line.font, line.shown), metrics.ascent() + metrics.descent());
+    qreal x = 0, y = 0;
+    // Text positions are in 64ths of a point, and halving one drops the odd 64th.
+    const qint64 room = std::llround(rect.width() * 64) - std::llround(box.width() * 64);
+    if (alignment & Qt::AlignRight)
+        x = room / 64.0;
+    else if (alignment & Qt::AlignHCenter)
+        x = (room / 2) / 64.0;
+    if (alignment & Qt::AlignBottom)
+        y = rect.height() - box.height();
+    else if (alignment & Qt::AlignVCenter)
+        y = (rect.height() - box.height()) / 2;
+    const QRectF bounds(rect.topLeft() + QPointF(x, y), box);
+    const bool clip = !rect.contains(bounds);
+    if (clip) {
+        p.save();
+        p.setClipRect(rect, Qt::IntersectClip);
+    }
+    p.drawStaticText(bounds.topLeft(), *shaped);
+    if (clip)
+        p.restore();
 }
 
 namespace {

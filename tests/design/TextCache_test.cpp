@@ -8,6 +8,8 @@
 #include "DesignTest.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -95,6 +97,52 @@ TEST_F(TextCacheTest, MeasuringWhatWasMeasuredBeforeShapesNothing)
     second.setTextFont(design::title2Font());
     EXPECT_GT(second.lineCount(150), lines);
     EXPECT_GT(design::textShapings(), before + 1);
+}
+
+// A line is drawn from its kept shaped run, placed and clipped as drawText places and clips it:
+// pixel for pixel the same, at every alignment, at fractional positions, in rectangles too
+// short or too narrow for it, and at two pixel ratios; drawn again, nothing is shaped.
+TEST_F(TextCacheTest, ADrawnLineIsWhatDrawTextDraws)
+{
+    const std::pair<QString, QFont> lines[] = {
+        {"MacBook Pro Hoparlörü", design::bodyFont()},
+        {"Şarj sınırı · %85'te", design::subheadlineFont(QFont::DemiBold)},
+        {"İ Ğ Ş Ç Ö Ü jgpqy", design::title2Font()},
+        {"1920 × 1080 HiDPI · 60 Hz", design::calloutFont()},
+        {"W", design::captionFont()},
+        {" padded ", design::bodyFont()},
+        {"tab\there", design::bodyFont()},
+    };
+    const int alignments[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter,
+                              Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignBottom};
+    const QRectF rects[] = {{3, 2, 220, 30}, {3.5, 2.25, 220.5, 17.75}, {0.75, 0.5, 260, 9}, {2, 4, 40.25, 24}};
+    for (const qreal dpr : {1.0, 2.0})
+        for (const auto& [text, font] : lines)
+            for (const QRectF& rect : rects)
+                for (const int alignment : alignments) {
+                    SCOPED_TRACE(testing::Message() << text.toStdString() << " in " << rect.x() << "," << rect.y() << " "
+                                                    << rect.width() << "x" << rect.height() << " align " << alignment
+                                                    << " at " << dpr);
+                    const auto draw = [&](const std::function<void(QPainter&)>& paint) {
+                        QImage image(QSize(280, 40) * dpr, QImage::Format_ARGB32_Premultiplied);
+                        image.setDevicePixelRatio(dpr);
+                        image.fill(Qt::white);
+                        QPainter p(&image);
+                        p.translate(5.25, 1);
+                        p.setPen(Qt::black);
+                        paint(p);
+                        return image;
+                    };
+                    const QImage expected = draw([&](QPainter& p) {
+                        const design::FittedLine line = design::fittedLine(font, text, rect.width(), 0.8);
+                        p.setFont(line.font);
+                        p.drawText(rect, alignment | Qt::TextSingleLine, line.shown);
+                    });
+                    EXPECT_EQ(draw([&](QPainter& p) { design::drawLine(p, rect, text, font, 0.8, alignment); }), expected);
+                    const int before = design::textShapings();
+                    EXPECT_EQ(draw([&](QPainter& p) { design::drawLine(p, rect, text, font, 0.8, alignment); }), expected);
+                    EXPECT_EQ(design::textShapings(), before);
+                }
 }
 
 } // namespace
