@@ -37,15 +37,7 @@ void KVMGlass::paintBackground(QPainter& p, const QWidget* widget, bool highligh
     // The shadow sits half a point lower; antialiasing reaches a pixel out.
     const QRectF area = shape_.boundingRect().adjusted(-1, -1, 1, 2);
     // The shape, relative to the area, is part of the look: equal cards share one picture.
-    QByteArray shape;
-    shape.reserve(int(shape_.elementCount()) * 17);
-    for (int i = 0; i < shape_.elementCount(); ++i) {
-        const QPainterPath::Element e = shape_.elementAt(i);
-        const double xy[2] = {e.x - area.left(), e.y - area.top()};
-        shape.append(char(e.type));
-        shape.append(reinterpret_cast<const char*>(xy), sizeof xy);
-    }
-    design::paintCached(p, area, look.key() + '|' + QString::fromLatin1(shape.toBase64()),
+    design::paintCached(p, area, look.key() + '|' + design::shapeLook(shape_, area.topLeft()),
                         [&](QPainter& q) { paintMaterial(q, look); });
 }
 

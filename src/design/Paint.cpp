@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QStaticText>
@@ -190,6 +191,14 @@ void copyPicture(QPainter& p, const QPointF& corner, const QPixmap& picture)
     constexpr int kMostCopies = 4;
     const QPaintEngine* engine = p.paintEngine();
     const QTransform toDevice = p.deviceTransform();
+    // The picture lands on whole device pixels at its own scale, so smoothing changes nothing in
+    // the copy; left on (a scroll bar's painter has it), it sends the copy span by span too.
+    if ((p.renderHints() & QPainter::SmoothPixmapTransform) && toDevice.type() <= QTransform::TxScale) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        copyPicture(p, corner, picture);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        return;
+    }
     QRegion region = engine ? engine->systemClip() : QRegion(); // device pixels
     if (p.hasClipping())
         region = region.isEmpty() ? toDevice.map(p.clipRegion()) : region & toDevice.map(p.clipRegion());
@@ -259,6 +268,29 @@ void paintCached(QPainter& p, const QRectF& area, const QString& look, const std
         ++picturesDrawn;
     }
     copyPicture(p, corner, picture);
+}
+
+QString shapeLook(const QPainterPath& shape, const QPointF& origin)
+{
+    QByteArray bytes;
+    bytes.reserve(int(shape.elementCount()) * 17);
+    for (int i = 0; i < shape.elementCount(); ++i) {
+        const QPainterPath::Element e = shape.elementAt(i);
+        const double xy[2] = {e.x - origin.x(), e.y - origin.y()};
+        bytes.append(char(e.type));
+        bytes.append(reinterpret_cast<const char*>(xy), sizeof xy);
+    }
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+void fillShape(QPainter& p, const QPainterPath& shape, const QColor& color)
+{
+    // Antialiasing reaches no further than the pixels the outline touches.
+    const QRectF area = shape.boundingRect();
+    paintCached(p, area,
+                QStringLiteral("fill|%1|%2|").arg(QString::number(color.rgba64(), 16)).arg(int(shape.fillRule()))
+                    + shapeLook(shape, area.topLeft()),
+                [&](QPainter& q) { q.fillPath(shape, color); });
 }
 
 } // namespace design

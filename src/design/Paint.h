@@ -7,6 +7,9 @@
 #include <functional>
 
 class QPainter;
+class QPainterPath;
+class QColor;
+class QPointF;
 
 namespace design {
 
@@ -60,5 +63,14 @@ void paintCached(QPainter& p, const QRectF& area, const QString& look, const std
 // How many pictures paintCached has drawn into its cache since the start: each one a picture
 // that was not there to copy.
 quint64 cachedPicturesDrawn();
+
+// The outline of `shape` relative to `origin`, as a look for paintCached: equal shapes at other
+// places share one picture.
+QString shapeLook(const QPainterPath& shape, const QPointF& origin);
+// Fills `shape` with `color` through a cached picture. Qt's raster engine hands an antialiased
+// fill of more than a few dozen spans (a knob, a badge, a capsule some twenty points tall) to
+// its painting threads and waits for them, which costs many times the fill itself; a copied
+// picture takes the straight path.
+void fillShape(QPainter& p, const QPainterPath& shape, const QColor& color);
 
 } // namespace design

@@ -83,13 +83,13 @@ void Switch::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0.5, 0.5, width() - 1, height() - 1);
     const bool on = isOn_.get();
-    p.fillPath(capsule(r), on ? kvmAccent(this) : primaryColor(this, 0.12));
+    design::fillShape(p, capsule(r), on ? kvmAccent(this) : primaryColor(this, 0.12));
     const qreal d = r.height() - 3;
     const QRectF knob(on ? r.right() - 1.5 - d : r.left() + 1.5, r.top() + 1.5, d, d);
-    p.fillPath(circle(knob.translated(0, 0.5)), QColor(0, 0, 0, 45));
-    p.fillPath(circle(knob), Qt::white);
+    design::fillShape(p, circle(knob.translated(0, 0.5)), QColor(0, 0, 0, 45));
+    design::fillShape(p, circle(knob), Qt::white);
     if (!isEnabled())
-        p.fillPath(capsule(r), withAlpha(palette().color(QPalette::Window), 0.5));
+        design::fillShape(p, capsule(r), withAlpha(palette().color(QPalette::Window), 0.5));
     design::a11y::paintFocusRing(p, this, capsule(QRectF(rect()).adjusted(1, 1, -1, -1)));
 }
 
@@ -171,9 +171,9 @@ void SelectableRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = kvmAccent(this);
     if (hovering_)
-        p.fillPath(continuousRoundedRect(QRectF(rect()), 12), primaryColor(this, 0.06));
+        design::fillShape(p, continuousRoundedRect(QRectF(rect()), 12), primaryColor(this, 0.06));
     const QRectF badge = badgeRect();
-    p.fillPath(circle(badge), selected_ ? accent : primaryColor(this, 0.08));
+    design::fillShape(p, circle(badge), selected_ ? accent : primaryColor(this, 0.08));
     Symbols::draw(p, symbol_, Symbols::boxFor(12, badge.center()), selected_ ? QColor(Qt::white) : secondaryColor(this),
                   SymbolWeight::semibold);
     const qreal textLeft = badge.right() + 10;

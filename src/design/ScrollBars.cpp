@@ -1,5 +1,6 @@
 #include "design/ScrollBars.h"
 
+#include "design/Paint.h"
 #include "design/Shapes.h"
 #include "design/Theme.h"
 
@@ -86,7 +87,7 @@ public:
         const bool active = bar->state & (State_MouseOver | State_Sunken);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->fillPath(capsule(handle), primaryColor(widget, active ? 0.45 : 0.3));
+        design::fillShape(*painter, capsule(handle), primaryColor(widget, active ? 0.45 : 0.3));
         painter->restore();
     }
 };

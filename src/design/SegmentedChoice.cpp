@@ -189,13 +189,13 @@ void SegmentedChoiceView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         p.setOpacity(0.5);
-    p.fillPath(capsule(QRectF(rect())), primaryColor(this, 0.08));
+    design::fillShape(p, capsule(QRectF(rect())), primaryColor(this, 0.08));
     const QColor accent = kvmAccent(this);
     for (int i = 0; i < titles_.size(); ++i) {
         const QRectF r = segmentRect(i);
         const bool on = i < int(selected_.size()) && selected_[size_t(i)];
         if (on)
-            p.fillPath(capsule(r), accent);
+            design::fillShape(p, capsule(r), accent);
         p.setPen(on ? QColor(Qt::white) : primaryColor(this));
         design::drawLine(p, r.adjusted(6, 0, -6, 0), titles_[i], segmentFont(), 0.7, Qt::AlignCenter);
     }

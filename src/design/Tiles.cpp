@@ -141,7 +141,7 @@ void TileLabel::paintEvent(QPaintEvent*)
                                     true);
     glass.paintBackground(p, this, isEnabled() && (hovered_ || pressed_));
     const QRectF badge = badgeRect();
-    p.fillPath(circle(badge), active_ ? c : primaryColor(this, 0.1));
+    design::fillShape(p, circle(badge), active_ ? c : primaryColor(this, 0.1));
     Symbols::draw(p, symbol_, Symbols::boxFor(13, badge.center()), active_ ? QColor(Qt::white) : primaryColor(this),
                   SymbolWeight::semibold);
     p.setPen(primaryColor(this));

@@ -48,9 +48,9 @@ void InputSymbolMenu::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.fillPath(circle(r), active_ ? kvmAccent(this) : primaryColor(this, 0.08));
+    design::fillShape(p, circle(r), active_ ? kvmAccent(this) : primaryColor(this, 0.08));
     if (isDown())
-        p.fillPath(circle(r), QColor(0, 0, 0, 30));
+        design::fillShape(p, circle(r), QColor(0, 0, 0, 30));
     Symbols::draw(p, symbol(), Symbols::boxFor(13, r.center()), active_ ? QColor(Qt::white) : secondaryColor(this),
                   SymbolWeight::semibold);
     if (hasFocus()) {

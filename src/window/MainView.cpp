@@ -149,8 +149,8 @@ void SidebarRow::paintEvent(QPaintEvent*)
     if (selected_ || hovering_) {
         QPainterPath pill;
         pill.addRoundedRect(r, 7, 7);
-        p.fillPath(pill, selected_ ? withAlpha(kvmAccent(this), isDark(this) ? 0.45 : 0.22)
-                                   : withAlpha(primaryColor(this), 0.06));
+        design::fillShape(p, pill, selected_ ? withAlpha(kvmAccent(this), isDark(this) ? 0.45 : 0.22)
+                                             : withAlpha(primaryColor(this), 0.06));
     }
     const QColor tint = selected_ ? primaryColor(this) : kvmAccent(this);
     Symbols::draw(p, page_.symbol(), Symbols::boxFor(14, QPointF(20, r.center().y())), tint);

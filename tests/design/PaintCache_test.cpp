@@ -9,6 +9,7 @@
 #include "PaintRecorder.h"
 
 #include "design/Paint.h"
+#include "design/Shapes.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -107,6 +108,44 @@ TEST_F(PaintCacheTest, APictureUnderSeveralRectanglesIsCopiedThroughEachAlone)
         for (int x = 0; x < whole.width(); ++x)
             wrong += through.pixel(x, y) != (region.contains(QPoint(x, y)) ? whole.pixel(x, y) : 0u);
     EXPECT_EQ(wrong, 0);
+}
+
+// A shape filled through a cached picture is the fill itself, to a unit of rounding in a channel
+// (the picture is blended once more), wherever it falls between pixels; filled again, it is
+// copied, and another colour or size is a picture of its own.
+TEST_F(PaintCacheTest, AShapeFilledThroughTheCacheIsTheFillItself)
+{
+    const QPainterPath shapes[] = {circle(QRectF(10.25, 6.5, 22, 22)), capsule(QRectF(3.5, 4.75, 150, 30)),
+                                   continuousRoundedRect(QRectF(2, 3.25, 170, 40), 12)};
+    const QColor colors[] = {QColor(0, 122, 255), QColor(0, 0, 0, 20), QColor(255, 255, 255, 150)};
+    for (const qreal dpr : {1.0, 2.0})
+        for (const QPainterPath& shape : shapes)
+            for (const QColor& color : colors) {
+                SCOPED_TRACE(testing::Message() << shape.boundingRect().width() << " " << color.name(QColor::HexArgb).toStdString()
+                                                << " at " << dpr);
+                const auto fill = [&](const std::function<void(QPainter&)>& paint) {
+                    QImage image(QSize(180, 50) * dpr, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(dpr);
+                    image.fill(QColor(236, 236, 236));
+                    QPainter p(&image);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    paint(p);
+                    return image;
+                };
+                const QImage direct = fill([&](QPainter& p) { p.fillPath(shape, color); });
+                const QImage cached = fill([&](QPainter& p) { design::fillShape(p, shape, color); });
+                int worst = 0;
+                for (int y = 0; y < direct.height(); ++y)
+                    for (int x = 0; x < direct.width(); ++x) {
+                        const QRgb a = direct.pixel(x, y), b = cached.pixel(x, y);
+                        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                    }
+                EXPECT_LE(worst, 1);
+                const quint64 drawn = design::cachedPicturesDrawn();
+                EXPECT_EQ(fill([&](QPainter& p) { design::fillShape(p, shape, color); }), cached);
+                EXPECT_EQ(design::cachedPicturesDrawn(), drawn) << "filled again from the cache";
+            }
 }
 
 } // namespace
