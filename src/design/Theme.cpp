@@ -6,6 +6,7 @@
 #include "platform/Appearance.h"
 
 #include <QEvent>
+#include <QSet>
 #include <QWidget>
 
 QColor systemColor(SystemColor color, bool dark)
@@ -215,10 +216,21 @@ QColor separatorColor(const QWidget* widget) { return primaryColor(widget, 0.1);
 
 QColor systemColor(SystemColor color, const QWidget* widget) { return systemColor(color, isDark(widget)); }
 
+namespace {
+// The widgets an accent root was installed on, the main thread's: asked by every paint that
+// resolves the accent, for every widget up to its window.
+QSet<const QWidget*>& accentRoots()
+{
+    static QSet<const QWidget*> roots;
+    return roots;
+}
+} // namespace
+
 QColor kvmAccent(const QWidget* widget)
 {
+    const QSet<const QWidget*>& roots = accentRoots();
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w->property("kvmAccentRoot").toBool())
+        if (roots.contains(w))
             return AccentChoice::fromRawValue(Prefs::d().object(Theme::kAccentKey).toString())
                 .value_or(AccentChoice::system)
                 .nsColor(isDark(widget));
@@ -274,7 +286,7 @@ KVMAccentRoot* KVMAccentRoot::install(QWidget* root)
 
 KVMAccentRoot::KVMAccentRoot(QWidget* root) : QObject(root), root_(root)
 {
-    root_->setProperty("kvmAccentRoot", true);
+    accentRoots().insert(root_);
     if (root_->testAttribute(Qt::WA_SetPalette))
         dark_ = isDark(root_);
     root_->installEventFilter(this);
@@ -282,6 +294,8 @@ KVMAccentRoot::KVMAccentRoot(QWidget* root) : QObject(root), root_(root)
     connect(&Theme::shared(), &Theme::changed, this, &KVMAccentRoot::apply);
     apply();
 }
+
+KVMAccentRoot::~KVMAccentRoot() { accentRoots().remove(root_); }
 
 bool KVMAccentRoot::eventFilter(QObject* watched, QEvent* e)
 {

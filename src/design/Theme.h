@@ -157,6 +157,7 @@ class KVMAccentRoot : public QObject {
     Q_OBJECT
 public:
     static KVMAccentRoot* install(QWidget* root);
+    ~KVMAccentRoot() override;
     QColor accent() const;
     void setDark(std::optional<bool> dark);
     bool dark() const;
