@@ -21,6 +21,7 @@
 #include "window/Router.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +61,10 @@ int main(int argc, char** argv)
     design::a11y::install();
     app.setApplicationName("Pelorn");
     app.setQuitOnLastWindowClosed(false);
+    // Qt's raster engine splits large fills across the global pool's threads and waits for them.
+    // Kept once made, they are not made again for the first frame after half a minute idle (the
+    // panel opened, the window shown); an idle thread waits without waking.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
     // URLs of the application's scheme arrive as launch arguments. While Pelorn already runs
     // on this Mac, they go to it (no URL: the user opened the application again).
