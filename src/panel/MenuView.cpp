@@ -13,8 +13,6 @@
 #include "battery/BatteryManager.h"
 #include "design/Accessibility.h"
 #include "design/Controls.h"
-#include "design/Glass.h"
-#include "design/Shapes.h"
 #include "design/Theme.h"
 #include "design/ViewSync.h"
 #include "display/DisplayManager.h"
@@ -29,7 +27,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QMetaObject>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -182,7 +179,9 @@ MenuView::MenuView(DisplayManager& display, AudioManager& audio, AppAudioManager
     hints_ = new HoverHintLayer(HoverHintModel::shared(), content_);
     content_->installEventFilter(this);
     area_->setWidget(content_);
-    content_->setAutoFillBackground(false); // the panel's own fill shows through; setWidget turned this on
+    // The panel's own fill shows through: setWidget turned this one on, and it painted the whole
+    // panel a second time in every frame.
+    content_->setAutoFillBackground(false);
 
     bar_ = new QScrollBar(Qt::Vertical, this);
     QScrollBar* inner = area_->verticalScrollBar();
@@ -327,11 +326,3 @@ bool MenuView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void MenuView::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), palette().window()); // the glass is laid over the window's own colour
-    const KVMGlass glass = kvmGlass(continuousRoundedRect(QRectF(rect()), 16), std::nullopt, false);
-    glass.paintBackground(p, this);
-    glass.paintOverlay(p, this);
-}
