@@ -314,8 +314,8 @@ void MainView::showPage(Router::Page page)
         overview->readBeforeShowing();
     if (made)
         column->insertWidget(0, page_, 1, Qt::AlignTop); // the column lays out only the shown one
-    else
-        page_->show();
+    // Shown now, not as the layout would, in a queued call after the steps below.
+    page_->show();
     bool sidebarFocused = false;
     for (auto& [value, row] : rows_)
         sidebarFocused = sidebarFocused || row->hasFocus();
@@ -327,6 +327,11 @@ void MainView::showPage(Router::Page page)
         row->setFocus(Qt::OtherFocusReason);
     scroll_->verticalScrollBar()->setValue(0);
     scroll_->verticalScrollBar()->setAccessibleName(page.title());
+    // The layouts (the scroll bar that comes or goes with the page narrows it) and the updates
+    // the shown widgets posted are taken in before the frame: left to the event loop, some came
+    // after it and painted a second frame.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void MainView::setVisible(bool visible)

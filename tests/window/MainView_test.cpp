@@ -3,6 +3,7 @@
 #include "app/Texts.h"
 #include "automation/KVMPage.h"
 #include "automation/ProfileEditor.h"
+#include "display/ArrangementCanvas.h"
 #include "design/Controls.h"
 #include "design/LazySection.h"
 #include "design/NumericText.h"
@@ -94,6 +95,49 @@ TEST_F(MainViewTest, ARowShowsItsPageAsTheButtonGoesDown)
     EXPECT_EQ(Router::shared().page(), Router::Page::battery);
     QTest::mouseClick(view.sidebarRow(Router::Page::kvm), Qt::RightButton, {}, row->rect().center());
     EXPECT_EQ(Router::shared().page(), Router::Page::battery) << "only the primary button selects";
+}
+
+// Choosing a page paints the window once: the page's layout, the scroll bar that comes or goes
+// with it and the updates its widgets post on showing are all in that frame. On a first visit, a
+// part built after the first frame (a lazy section) or a picture decoded in the background (a
+// wallpaper) arrives in a frame of its own.
+TEST_F(MainViewTest, ARowPaintsItsPageInOneFrame)
+{
+    startHub([](QJsonObject& desk) { // the battery held: no charge tick repaints meanwhile
+        QJsonObject battery = desk["battery"].toObject();
+        battery["externalConnected"] = true;
+        battery["chargePerMinute"] = 0;
+        desk["battery"] = battery;
+    });
+    MainView& view = openWindow();
+    struct Frames : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } frames;
+    view.installEventFilter(&frames);
+    for (int round = 0; round < 2; ++round) {
+        for (Router::Page page : Router::Page::allCases()) {
+            if (page == Router::shared().page())
+                continue;
+            SCOPED_TRACE(testing::Message() << page.title().toStdString() << ", round " << round);
+            SidebarRow* row = view.sidebarRow(page);
+            frames.count = 0;
+            QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+            for (int i = 0; i < 5; ++i) // posted work, and what that posts in turn
+                processEvents();
+            QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center());
+            processEvents();
+            const bool later = round == 0
+                && (!view.page()->findChildren<LazySection*>().isEmpty()
+                    || !view.page()->findChildren<ArrangementCanvas*>().isEmpty());
+            EXPECT_GE(frames.count, 1);
+            EXPECT_LE(frames.count, later ? 2 : 1);
+        }
+    }
 }
 
 TEST_F(MainViewTest, AKeptPageShowsAgainWithoutShapingItsTexts)
