@@ -1,7 +1,7 @@
 // What a person waits for on a real X server: the real Pelorn on a private Xvfb with trayer as the
 // status area, clicked through XTest, its windows watched through X DAMAGE and map events.
 //
-//   OnScreen_bench [--runs N] [--idle-seconds S] [--pelorn [LABEL=]PATH]...
+//   OnScreen_bench [--runs N] [--idle-seconds S | --no-idle] [--pelorn [LABEL=]PATH]...
 //
 // With several --pelorn programs the runs alternate between them (a, b, a, b, ...), so a before
 // and an after build are measured on the same machine under the same load. Each run starts the
@@ -22,6 +22,7 @@
 //   - while charging, with the window open on the overview: the desk raises the charge by 1 % (as
 //     the default desk does once a minute) at the start of a 60 s window; the main thread's wakes
 //     in that minute, and the frames the window paints for the tick.
+// --no-idle leaves out the idle rows and the charging minute, for a quick look at the clicks.
 // Printed per program: the median and the spread (min-max) of every figure over all runs.
 #include "SystemCallTrace.h"
 #include "support/TestPaths.h"
@@ -290,6 +291,8 @@ long systemCalls(qint64 pid, double seconds)
 
 void idle(Figures& fig, const QString& state, qint64 pid, Screen& screen, double seconds)
 {
+    if (seconds <= 0)
+        return;
     const long before = contextSwitches(pid);
     screen.pump(seconds * 1000);
     const long after = contextSwitches(pid);
@@ -459,14 +462,16 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
     // figures, the gauges), and the Parts' timers as in any minute.
     screen.events.clear();
     const long beforeTick = contextSwitches(pid);
-    if (!desk(root.filePath("sim"), {"battery", QString::number(kHeldPercent + 1)})) {
+    if (idleSeconds > 0 && !desk(root.filePath("sim"), {"battery", QString::number(kHeldPercent + 1)})) {
         end();
         return fail("the desk program could not raise the charge");
     }
-    screen.pump(60000);
-    fig["idle window open on the overview, charging: main-thread wakes/min"].push_back(
-        double(contextSwitches(pid) - beforeTick));
-    fig["idle window open on the overview, charging: frames painted/min"].push_back(double(screen.frames(*window).size()));
+    if (idleSeconds > 0) {
+        screen.pump(60000);
+        fig["idle window open on the overview, charging: main-thread wakes/min"].push_back(
+            double(contextSwitches(pid) - beforeTick));
+        fig["idle window open on the overview, charging: frames painted/min"].push_back(double(screen.frames(*window).size()));
+    }
 
     screen.close(*window);
     screen.pump(3000, [&] { return screen.unmapped(*window); });
@@ -485,7 +490,7 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
 }
 
 const char* const kUsage =
-    "usage: OnScreen_bench [--runs N] [--idle-seconds S] [--pelorn [LABEL=]PATH]...\n"
+    "usage: OnScreen_bench [--runs N] [--idle-seconds S | --no-idle] [--pelorn [LABEL=]PATH]...\n"
     "\n"
     "Starts the real Pelorn on a private Xvfb with trayer (its screen painted once first, as a\n"
     "desktop's wallpaper is), clicks it through XTest and prints,\n"
@@ -497,7 +502,8 @@ const char* const kUsage =
     "nothing), so those rows are the figures of nothing changing. One more row is a minute of\n"
     "charging with the window open on the overview: the desk raises the charge by 1 % at its start\n"
     "(the default desk charges 1 % a minute), and the row counts the main thread's wakes and the\n"
-    "frames the window paints in that minute. Without --pelorn it runs this build's Pelorn.\n"
+    "frames the window paints in that minute; --no-idle leaves the idle rows and that minute out.\n"
+    "Without --pelorn it runs this build's Pelorn.\n"
     "Needs Xvfb, trayer and strace (scripts/setup), and this build's pelorn-desk.\n"
     "\n"
     "Before and after a change, on the same machine in one run (the runs alternate):\n"
@@ -520,6 +526,8 @@ int main(int argc, char** argv)
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == "--idle-seconds" && i + 1 < args.size())
             idleSeconds = std::max(1.0, args[++i].toDouble());
+        else if (args[i] == "--no-idle")
+            idleSeconds = 0;
         else if (args[i] == "--pelorn" && i + 1 < args.size()) {
             const QString named = args[++i];
             const qsizetype eq = named.indexOf('=');
