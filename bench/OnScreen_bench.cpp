@@ -10,8 +10,8 @@
 //   - tray click → panel mapped, and → its first paint (the first DAMAGE on the panel);
 //   - the frames the panel paints in the 400 ms after the click (a frame: damage events less than
 //     4 ms apart), and how many of them cover the whole panel;
-//   - main window, first and later opens: the click on the panel's overview button → the window's
-//     first paint;
+//   - main window, first and later opens: the click on the panel's overview button → the window
+//     mapped, and → its first paint;
 //   - sidebar click → page flushed: the end of the first frame after the click that reaches the
 //     page (right of the sidebar);
 //   - idle, over S seconds each, scaled to a minute: the main thread's context switches
@@ -23,6 +23,9 @@
 //     the default desk does once a minute) at the start of a 60 s window; the main thread's wakes
 //     in that minute, and the frames the window paints for the tick.
 // --no-idle leaves out the idle rows and the charging minute, for a quick look at the clicks.
+// Paints are timed by the X server's clock (milliseconds), from the click to when the server drew,
+// so the bench's own scheduling does not add to them; maps carry no server time and are timed as
+// the bench reads them.
 // Printed per program: the median and the spread (min-max) of every figure over all runs.
 #include "SystemCallTrace.h"
 #include "support/TestPaths.h"
@@ -73,6 +76,7 @@ struct Event {
     Window window;
     Clock::time_point at;
     XRectangle area{};
+    Time server = 0; // the X server's clock (ms) when it drew: damage only
 };
 
 // The X side: every top-level window's map state and damage, read as they come.
@@ -90,6 +94,10 @@ public:
         if (!XDamageQueryExtension(dpy_, &damageBase_, &error) || !XTestQueryExtension(dpy_, &base, &error, &major, &minor))
             return false;
         root_ = DefaultRootWindow(dpy_);
+        // A window of the bench's own, never mapped: a change of its property tells the server's time.
+        clock_ = XCreateSimpleWindow(dpy_, root_, 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(dpy_, clock_, PropertyChangeMask);
+        clockAtom_ = XInternAtom(dpy_, "PELORN_BENCH_CLOCK", False);
         // A desktop's screen has been drawn (its wallpaper) before anything opens on it; a fresh
         // Xvfb's has not, and its first touch of that memory would be charged to the window that
         // opens first. Painted once here, every program meets the screen as on a desktop.
@@ -133,6 +141,7 @@ public:
         XTestFakeMotionEvent(dpy_, -1, at.x(), at.y(), CurrentTime);
         XSync(dpy_, False);
         pump(60); // the hover settles first, as with a person's pointer
+        clickedServer = serverTime();
         events.clear();
         clickedAt = Clock::now();
         XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
@@ -182,10 +191,14 @@ public:
     }
 
     // The frames painted on `w` since the click: damage events less than 4 ms apart make one.
+    // Timed by the server's clock, at which it drew: what a person sees, whenever the bench
+    // itself gets to read the events.
     struct Frame {
-        Clock::time_point first, last;
+        Time first, last;
         QRect area;
     };
+    // Milliseconds from the last click to `t`, on the server's clock.
+    double sinceClick(Time t) const { return double(qint64(t) - qint64(clickedServer)); }
     std::vector<Frame> frames(Window w) const
     {
         std::vector<Frame> out;
@@ -193,11 +206,11 @@ public:
             if (e.kind != Event::damage || e.window != w)
                 continue;
             const QRect r(e.area.x, e.area.y, e.area.width, e.area.height);
-            if (!out.empty() && msSince(out.back().last, e.at) < 4) {
-                out.back().last = e.at;
+            if (!out.empty() && e.server - out.back().last < 4) {
+                out.back().last = e.server;
                 out.back().area |= r;
             } else {
-                out.push_back({e.at, e.at, r});
+                out.push_back({e.server, e.server, r});
             }
         }
         return out;
@@ -212,8 +225,17 @@ public:
 
     std::vector<Event> events;
     Clock::time_point clickedAt;
+    Time clickedServer = 0;
 
 private:
+    // The server's clock now: a zero-length append to the bench's own property, and its notice.
+    Time serverTime()
+    {
+        XChangeProperty(dpy_, clock_, clockAtom_, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+        XEvent e;
+        XWindowEvent(dpy_, clock_, PropertyChangeMask, &e);
+        return e.xproperty.time;
+    }
     void watch(Window w)
     {
         XDamageCreate(dpy_, w, XDamageReportRawRectangles);
@@ -231,7 +253,7 @@ private:
             events.push_back({Event::unmap, e.xunmap.window, now});
         else if (e.type == damageBase_ + XDamageNotify) {
             const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
-            events.push_back({Event::damage, d.drawable, now, d.area});
+            events.push_back({Event::damage, d.drawable, now, d.area, d.timestamp});
         }
     }
     std::optional<Window> find(Window w, int depth)
@@ -258,6 +280,8 @@ private:
 
     Display* dpy_ = nullptr;
     Window root_ = 0;
+    Window clock_ = 0;
+    Atom clockAtom_ = 0;
     int damageBase_ = 0;
 };
 
@@ -410,7 +434,7 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
         const QRect whole(QPoint(0, 0), screen.geometry(*panel).size());
         fig["tray click -> panel mapped (ms)"].push_back(msSince(screen.clickedAt, *screen.mapTime(*panel)));
         if (!frames.empty())
-            fig["tray click -> panel first paint (ms)"].push_back(msSince(screen.clickedAt, frames.front().first));
+            fig["tray click -> panel first paint (ms)"].push_back(screen.sinceClick(frames.front().first));
         fig["panel open: frames in 400 ms"].push_back(double(frames.size()));
         fig["panel open: whole-panel frames"].push_back(double(std::count_if(
             frames.begin(), frames.end(), [&](const Screen::Frame& f) { return f.area.contains(whole.adjusted(8, 8, -8, -8)); })));
@@ -430,7 +454,9 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
         screen.pump(5000, [&] { return (w = screen.mapped(800)).has_value() && !screen.frames(*w).empty(); });
         if (!w || screen.frames(*w).empty())
             return false;
-        fig[figure].push_back(msSince(screen.clickedAt, screen.frames(*w).front().first));
+        fig[figure].push_back(screen.sinceClick(screen.frames(*w).front().first));
+        if (const auto mapped = screen.mapTime(*w))
+            fig[QString(figure).replace("first paint", "mapped")].push_back(msSince(screen.clickedAt, *mapped));
         fig["main window: new native window per open"].push_back(window && *window != *w ? 1 : 0);
         window = w;
         screen.pump(1500);
@@ -452,7 +478,7 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
             const auto shown = std::find_if(frames.begin(), frames.end(),
                                             [](const Screen::Frame& f) { return f.area.right() >= kPageLeft; });
             if (shown != frames.end())
-                fig[QString("sidebar click -> page flushed: %1 (ms)").arg(page)].push_back(msSince(screen.clickedAt, shown->last));
+                fig[QString("sidebar click -> page flushed: %1 (ms)").arg(page)].push_back(screen.sinceClick(shown->last));
         }
     }
     screen.pump(2000);
