@@ -226,6 +226,8 @@ TEST_F(OverviewTest, ARereadThatFindsNothingNewPaintsNothing)
         battery["chargePerMinute"] = 0; // held
         desk["battery"] = battery;
     });
+    // Settled without rolling: the monitor's first figures may land after the page is built.
+    Spring::setAnimationsEnabled(false);
     MainView& view = openWindow();
     auto* page = qobject_cast<OverviewPage*>(view.page());
     ASSERT_TRUE(page);
