@@ -693,6 +693,7 @@ TEST_F(PanelTest, OpeningPaintsThePanelOnceLaidOutForGood)
         hub.reset();
         tap.reset();
         makeHub();
+        awaitMonitorRead(hub->display);
         if (tapsRunning)
             tap->start(false);
         ASSERT_EQ(hub->input.isRunning(), tapsRunning);

@@ -1,5 +1,7 @@
 #include "support/SimTest.h"
 
+#include "display/DisplayManager.h"
+
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -50,5 +52,17 @@ void SimTest::advance(double seconds)
 {
     processEvents();
     platform::clock::testing::advance(seconds);
+    processEvents();
+}
+
+void SimTest::awaitMonitorRead(DisplayManager& display)
+{
+    for (int i = 0; i < 200 && !display.ddcAvailable(); ++i) {
+        advance(0.05);
+        display.ddcQueue().drain();
+        processEvents();
+    }
+    ASSERT_TRUE(display.ddcAvailable());
+    display.ddcQueue().drain();
     processEvents();
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class DisplayManager;
+
 class SimTest : public ::testing::Test {
 public:
     // advance(), for test helpers outside the fixture.
@@ -26,6 +28,10 @@ protected:
     static void processEvents();
     // Moves the shared clock on, running timers that fall due, then queued work.
     static void advance(double seconds);
+    // Until the selected monitor's first read is back from the DDC queue's thread, which on a
+    // loaded machine may come after the views are made: what they show, their layout and
+    // whether their sliders answer wait for it, as they would for a person.
+    static void awaitMonitorRead(DisplayManager& display);
 
     QString root() const { return dir_->path(); }
 

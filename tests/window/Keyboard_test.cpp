@@ -209,7 +209,7 @@ TEST_F(KeyboardTest, AScreenReadersBrightnessReachesTheMonitor)
     ASSERT_TRUE(slider) << "a slider named Parlaklık";
     QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(slider)->valueInterface();
     ASSERT_TRUE(value);
-    awaitMonitorRead(); // the slider answers once the monitor's first read is back
+    awaitMonitorRead(hub->display); // the slider answers once the monitor's first read is back
     value->setCurrentValue(25);
     const auto selected = hub->display.selected();
     ASSERT_TRUE(selected && !selected->isBuiltin);

@@ -109,6 +109,7 @@ TEST_F(MainViewTest, ARowPaintsItsPageInOneFrame)
         battery["chargePerMinute"] = 0;
         desk["battery"] = battery;
     });
+    awaitMonitorRead(hub->display);
     MainView& view = openWindow();
     struct Frames : QObject {
         int count = 0;
@@ -143,6 +144,7 @@ TEST_F(MainViewTest, ARowPaintsItsPageInOneFrame)
 TEST_F(MainViewTest, AKeptPageShowsAgainWithoutShapingItsTexts)
 {
     startHub();
+    awaitMonitorRead(hub->display);
     MainView& view = openWindow();
     const auto visitAll = [&] {
         for (Router::Page page : Router::Page::allCases())
@@ -355,6 +357,7 @@ private:
 TEST_F(MainViewTest, OpeningLaysTheWindowOutBeforeItIsShownAndPaintsItOnce)
 {
     startHub();
+    awaitMonitorRead(hub->display);
     // Every read finds the battery a little warmer.
     auto controls = sim::power::controls();
     int reads = 0;
@@ -401,6 +404,7 @@ TEST_F(MainViewTest, OpeningLaysTheWindowOutBeforeItIsShownAndPaintsItOnce)
 TEST_F(MainViewTest, APreparedWindowOpensWithItsNativeWindowAndPicturesReady)
 {
     startHub();
+    awaitMonitorRead(hub->display);
     MainWindow::prepare(Router::shared(), *hub);
     QPointer<QWidget> prepared = MainWindow::existing();
     ASSERT_TRUE(prepared);
@@ -443,6 +447,7 @@ TEST_F(MainViewTest, APreparedWindowOpensWithItsNativeWindowAndPicturesReady)
 TEST_F(MainViewTest, AReReadThatChangesNothingRepaintsNothing)
 {
     startHub();
+    awaitMonitorRead(hub->display);
     MainView& view = openWindow();
     for (auto* lazy : view.page()->findChildren<LazySection*>())
         lazy->build();

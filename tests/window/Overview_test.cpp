@@ -231,7 +231,7 @@ TEST_F(OverviewTest, ARereadThatFindsNothingNewPaintsNothing)
     MainView& view = openWindow();
     auto* page = qobject_cast<OverviewPage*>(view.page());
     ASSERT_TRUE(page);
-    awaitMonitorRead();
+    awaitMonitorRead(hub->display);
     advance(OverviewPage::kRereadInterval);
     struct Paints : QObject {
         QWidget* page = nullptr;

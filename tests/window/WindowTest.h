@@ -61,20 +61,6 @@ protected:
         desk["displays"] = displays;
     }
 
-    // Until the selected monitor's first read is back from the DDC queue's thread, which on a
-    // loaded machine may come after the views are made: what they show, and whether its sliders
-    // answer, waits for it as a person's panel would.
-    void awaitMonitorRead()
-    {
-        for (int i = 0; i < 200 && !hub->display.ddcAvailable(); ++i) {
-            advance(0.05);
-            hub->display.ddcQueue().drain();
-            processEvents();
-        }
-        ASSERT_TRUE(hub->display.ddcAvailable());
-        hub->display.ddcQueue().drain();
-        processEvents();
-    }
     MainView& openWindow(QSize size = {1100, 780})
     {
         window = std::make_unique<MainView>(Router::shared(), *hub);
