@@ -7,6 +7,7 @@
 #include "design/Theme.h"
 #include "design/ViewSync.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -26,11 +27,54 @@ void Card::addWidget(QWidget* widget) { stack_->insertWidget(stack_->count() - 1
 
 void Card::addLayout(QLayout* layout) { stack_->insertLayout(stack_->count() - 1, layout); }
 
+QColor Card::plainBackdrop() const
+{
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<const Card*>(w))
+            return {};
+        if (!w->isWindow() && !w->autoFillBackground())
+            continue;
+        if (w->isWindow()
+            && (w->testAttribute(Qt::WA_TranslucentBackground) || w->testAttribute(Qt::WA_NoSystemBackground)))
+            return {};
+        const QBrush brush = w->palette().brush(w->backgroundRole());
+        if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255)
+            return {};
+        return brush.color();
+    }
+    return {};
+}
+
+void Card::updateOpaque() { setAttribute(Qt::WA_OpaquePaintEvent, plainBackdrop().isValid()); }
+
+void Card::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    updateOpaque();
+}
+
+void Card::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ParentChange || e->type() == QEvent::PaletteChange)
+        updateOpaque();
+}
+
 void Card::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    QColor backdrop;
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        backdrop = plainBackdrop(); // resolved now: the appearance may have changed since
+        if (!backdrop.isValid()) {
+            // No longer on a plain colour: what lies under the card shows from the next frame.
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
+            if (QWidget* parent = parentWidget())
+                parent->update(geometry());
+        }
+    }
     const KVMGlass glass = kvmGlass(continuousRoundedRect(QRectF(rect()), 20), std::nullopt, false);
-    glass.paintBackground(p, this);
+    glass.paintBackground(p, this, false, backdrop);
     glass.paintOverlay(p, this); // the content lies inside the padding, never on the outline
 }
 

@@ -21,10 +21,20 @@ public:
     void addLayout(QLayout* layout);
     qreal padding() const { return padding_; }
 
+    // The plain colour the card lies on, as its window paints it now: none when something in
+    // between is filled otherwise, the card lies on another card, or the window is translucent.
+    // On a plain colour the card paints every pixel of its own, the colour included, so Qt need
+    // not paint what lies under it and the glass is copied rather than blended.
+    QColor plainBackdrop() const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
+    void updateOpaque();
+
     qreal padding_;
     QVBoxLayout* stack_;
 };

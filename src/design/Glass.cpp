@@ -30,15 +30,17 @@ QString KVMGlass::Look::key() const
         .arg(QString::number(primary.rgba64(), 16));
 }
 
-void KVMGlass::paintBackground(QPainter& p, const QWidget* widget, bool highlighted) const
+void KVMGlass::paintBackground(QPainter& p, const QWidget* widget, bool highlighted, const QColor& backdrop) const
 {
     const Look look{GlassStyle::current(), isDark(widget), effectiveTint(widget), interactive_ && highlighted,
                     primaryColor(widget, 0.06)};
     // The shadow sits half a point lower; antialiasing reaches a pixel out.
-    const QRectF area = shape_.boundingRect().adjusted(-1, -1, 1, 2);
+    QRectF area = shape_.boundingRect().adjusted(-1, -1, 1, 2);
+    if (backdrop.isValid())
+        area |= QRectF(widget->rect());
     // The shape, relative to the area, is part of the look: equal cards share one picture.
     design::paintCached(p, area, look.key() + '|' + design::shapeLook(shape_, area.topLeft()),
-                        [&](QPainter& q) { paintMaterial(q, look); });
+                        [&](QPainter& q) { paintMaterial(q, look); }, backdrop);
 }
 
 void KVMGlass::paintMaterial(QPainter& p, const Look& look) const

@@ -22,8 +22,11 @@ public:
     }
 
     // Paints the material under the content. `highlighted` is the pointer state of an
-    // interactive surface (hovered or pressed).
-    void paintBackground(QPainter& p, const QWidget* widget, bool highlighted = false) const;
+    // interactive surface (hovered or pressed). An opaque `backdrop` is the plain colour under the
+    // widget: the material is painted over it across the whole widget, for a widget that paints
+    // every pixel of its own.
+    void paintBackground(QPainter& p, const QWidget* widget, bool highlighted = false,
+                         const QColor& backdrop = QColor()) const;
     // Paints what lies over the content: the solid style's outline.
     void paintOverlay(QPainter& p, const QWidget* widget) const;
 

@@ -224,8 +224,10 @@ quint64 picturesDrawn = 0; // the main thread's, as the cache is
 
 quint64 cachedPicturesDrawn() { return picturesDrawn; }
 
-void paintCached(QPainter& p, const QRectF& area, const QString& look, const std::function<void(QPainter&)>& paint)
+void paintCached(QPainter& p, const QRectF& area, const QString& look, const std::function<void(QPainter&)>& paint,
+                 const QColor& backdrop)
 {
+    const bool opaque = backdrop.isValid() && backdrop.alpha() == 255;
     const QTransform& world = p.worldTransform();
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     // Large pictures would push the smaller, more often painted ones out of the cache.
@@ -233,6 +235,8 @@ void paintCached(QPainter& p, const QRectF& area, const QString& look, const std
     if (world.type() > QTransform::TxTranslate || p.opacity() < 1.0 || QThread::currentThread() != qApp->thread()
         || p.compositionMode() != QPainter::CompositionMode_SourceOver || area.isEmpty()
         || area.width() * area.height() * dpr * dpr > kMostPixels) {
+        if (opaque)
+            p.fillRect(area.toAlignedRect(), backdrop);
         paint(p);
         return;
     }
@@ -247,18 +251,19 @@ void paintCached(QPainter& p, const QRectF& area, const QString& look, const std
     const QPointF whole(std::floor(device.x()), std::floor(device.y()));
     const QPointF corner = area.topLeft() - (device - whole) / dpr;
     const QSize size(int(std::ceil((area.right() - corner.x()) * dpr)), int(std::ceil((area.bottom() - corner.y()) * dpr)));
-    const QString key = QStringLiteral("%1|%2x%3@%4+%5,%6")
+    const QString key = QStringLiteral("%1|%2x%3@%4+%5,%6|%7")
                             .arg(look)
                             .arg(size.width())
                             .arg(size.height())
                             .arg(dpr)
                             .arg(device.x() - whole.x(), 0, 'f', 3)
-                            .arg(device.y() - whole.y(), 0, 'f', 3);
+                            .arg(device.y() - whole.y(), 0, 'f', 3)
+                            .arg(opaque ? QString::number(backdrop.rgba64(), 16) : QStringLiteral("-"));
     QPixmap picture;
     if (!QPixmapCache::find(key, &picture)) {
         picture = QPixmap(size);
         picture.setDevicePixelRatio(dpr);
-        picture.fill(Qt::transparent);
+        picture.fill(opaque ? backdrop : QColor(Qt::transparent)); // opaque, it stays without alpha
         QPainter q(&picture);
         q.setRenderHints(p.renderHints());
         q.translate(-corner);

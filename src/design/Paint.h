@@ -1,6 +1,7 @@
 #pragma once
 // Small painting helpers shared by the components: the platform's text styles and single-line
 // text that shrinks before it truncates.
+#include <QColor>
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -58,8 +59,11 @@ void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont&
 // Paints what `paint` draws inside `area` through a cached pixmap: `look` names everything that
 // changes the drawing (its colours as resolved now, its shape relative to `area`), the pixmap's
 // size, device pixel ratio and sub-pixel offset are added here, so a stale picture is never
-// shown. Painters that scale, rotate or fade draw directly.
-void paintCached(QPainter& p, const QRectF& area, const QString& look, const std::function<void(QPainter&)>& paint);
+// shown. Painters that scale, rotate or fade draw directly. An opaque `backdrop` is the plain
+// colour that lies under the area: the picture is drawn over it and copied without blending,
+// and the whole area, the picture's own whole pixels included, is painted.
+void paintCached(QPainter& p, const QRectF& area, const QString& look, const std::function<void(QPainter&)>& paint,
+                 const QColor& backdrop = QColor());
 // How many pictures paintCached has drawn into its cache since the start: each one a picture
 // that was not there to copy.
 quint64 cachedPicturesDrawn();

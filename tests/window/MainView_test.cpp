@@ -4,6 +4,7 @@
 #include "automation/KVMPage.h"
 #include "automation/ProfileEditor.h"
 #include "display/ArrangementCanvas.h"
+#include "design/Card.h"
 #include "design/Controls.h"
 #include "design/LazySection.h"
 #include "design/NumericText.h"
@@ -156,6 +157,47 @@ TEST_F(MainViewTest, AKeptPageShowsAgainWithoutShapingItsTexts)
     const int before = design::textShapings();
     visitAll();
     EXPECT_EQ(design::textShapings(), before) << "texts measured, fitted or wrapped again";
+}
+
+// A card on the window's plain background paints that colour under its glass itself, so nothing
+// under it is painted and its glass is copied without blending: on every page, light and dark, it
+// looks as the same card blended over the window's background.
+TEST_F(MainViewTest, CardsOnTheWindowsBackgroundLookAsIfBlendedOverIt)
+{
+    startHub();
+    awaitMonitorRead(hub->display);
+    MainView& view = openWindow();
+    const auto largestDifference = [](const QImage& a, const QImage& b) {
+        int most = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const QRgb* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x)
+                most = std::max({most, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                 std::abs(qBlue(p[x]) - qBlue(q[x]))});
+        }
+        return most;
+    };
+    for (const bool dark : {false, true}) {
+        view.setPalette(Theme::appearancePalette(dark));
+        for (Router::Page page : Router::Page::allCases()) {
+            SCOPED_TRACE(testing::Message() << page.title().toStdString() << (dark ? ", dark" : ", light"));
+            click(view.sidebarRow(page));
+            const QList<Card*> cards = view.page()->findChildren<Card*>();
+            const auto opaque = std::count_if(cards.begin(), cards.end(), [](Card* c) {
+                return c->isVisible() && c->testAttribute(Qt::WA_OpaquePaintEvent);
+            });
+            EXPECT_GT(opaque, 0);
+            const QImage own = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (Card* card : cards)
+                card->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            const QImage blended = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(own.size(), blended.size());
+            EXPECT_LE(largestDifference(own, blended), 2); // a copied picture rounds apart from a blend
+            for (Card* card : cards)
+                card->setAttribute(Qt::WA_OpaquePaintEvent, card->plainBackdrop().isValid());
+        }
+    }
 }
 
 TEST_F(MainViewTest, AWideWindowKeepsThePageAtItsWidthFlushLeft)
