@@ -38,16 +38,31 @@
 
 namespace {
 
-// The sidebar's column: a quiet surface a shade apart from the detail column.
+// `color` laid over the window's own background, as one opaque colour: the pixels a translucent
+// fill would give, without blending them. Qt's raster engine blends a fill taller than some
+// hundred rows on its painting threads and waits for them, where an opaque one is a plain fill.
+QColor overWindowBackground(const QWidget* widget, const QColor& color)
+{
+    const QWidget* window = widget->window();
+    const QColor under = window->palette().color(window->backgroundRole());
+    if (under.alpha() != 255 || window->testAttribute(Qt::WA_TranslucentBackground))
+        return color;
+    const qreal a = color.alphaF();
+    return QColor::fromRgbF(float(under.redF() * (1 - a) + color.redF() * a),
+                            float(under.greenF() * (1 - a) + color.greenF() * a),
+                            float(under.blueF() * (1 - a) + color.blueF() * a));
+}
+
+// The sidebar's column: a quiet surface a shade apart from the detail column, painted whole.
 class SidebarColumn : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit SidebarColumn(QWidget* parent = nullptr) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), withAlpha(primaryColor(this), isDark(this) ? 0.05 : 0.035));
+        p.fillRect(rect(), overWindowBackground(this, withAlpha(primaryColor(this), isDark(this) ? 0.05 : 0.035)));
     }
 };
 
@@ -63,7 +78,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(contentsRect(), separatorColor(this));
+        p.fillRect(contentsRect(), overWindowBackground(this, separatorColor(this))); // the line's slot shows the window
     }
     void mousePressEvent(QMouseEvent* e) override
     {

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QPainter>
 #include <QSplitter>
 #include <QWindow>
 #include <algorithm>
@@ -197,6 +198,44 @@ TEST_F(MainViewTest, CardsOnTheWindowsBackgroundLookAsIfBlendedOverIt)
             for (Card* card : cards)
                 card->setAttribute(Qt::WA_OpaquePaintEvent, card->plainBackdrop().isValid());
         }
+    }
+}
+
+// The sidebar and the hairline beside it are painted as opaque colours, and look as their
+// translucent fills over the window's background did, light and dark.
+TEST_F(MainViewTest, TheSidebarAndItsEdgeLookAsTheirTranslucentFillsOverTheWindow)
+{
+    startHub();
+    MainView& view = openWindow();
+    auto* splitter = qobject_cast<QSplitter*>(view.sidebar()->parentWidget());
+    ASSERT_TRUE(splitter);
+    QSplitterHandle* edge = splitter->handle(1);
+    ASSERT_TRUE(edge);
+    EXPECT_TRUE(view.sidebar()->testAttribute(Qt::WA_OpaquePaintEvent));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        view.setPalette(Theme::appearancePalette(dark));
+        processEvents();
+        const QImage shot = view.grab().toImage();
+        const auto blended = [&](const QColor& fill) {
+            QImage one(1, 1, QImage::Format_RGB32);
+            one.fill(view.palette().color(view.backgroundRole()));
+            QPainter p(&one);
+            p.fillRect(one.rect(), fill);
+            p.end();
+            return one.pixelColor(0, 0);
+        };
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1
+                   && std::abs(a.blue() - b.blue()) <= 1;
+        };
+        const int y = view.height() / 2;
+        const QColor column = shot.pixelColor(view.sidebar()->mapTo(&view, QPoint(3, 0)).x(), y);
+        const QColor columnFill = withAlpha(primaryColor(view.sidebar()), dark ? 0.05 : 0.035);
+        EXPECT_TRUE(near(column, blended(columnFill))) << column.name().toStdString();
+        const QColor line = shot.pixelColor(edge->mapTo(&view, edge->contentsRect().topLeft()).x(), y);
+        EXPECT_TRUE(near(line, blended(separatorColor(edge)))) << line.name().toStdString();
+        EXPECT_NE(column, line);
     }
 }
 
