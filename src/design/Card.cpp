@@ -32,15 +32,8 @@ QColor Card::plainBackdrop() const
     for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
         if (qobject_cast<const Card*>(w))
             return {};
-        if (!w->isWindow() && !w->autoFillBackground())
-            continue;
-        if (w->isWindow()
-            && (w->testAttribute(Qt::WA_TranslucentBackground) || w->testAttribute(Qt::WA_NoSystemBackground)))
-            return {};
-        const QBrush brush = w->palette().brush(w->backgroundRole());
-        if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255)
-            return {};
-        return brush.color();
+        if (w->isWindow() || w->autoFillBackground())
+            return plainBackground(w);
     }
     return {};
 }

@@ -214,6 +214,17 @@ QColor tertiaryColor(const QWidget* widget) { return primaryColor(widget, isDark
 
 QColor separatorColor(const QWidget* widget) { return primaryColor(widget, 0.1); }
 
+QColor plainBackground(const QWidget* widget)
+{
+    if (widget->isWindow()
+        && (widget->testAttribute(Qt::WA_TranslucentBackground) || widget->testAttribute(Qt::WA_NoSystemBackground)))
+        return {};
+    const QBrush brush = widget->palette().brush(widget->backgroundRole());
+    if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255)
+        return {};
+    return brush.color();
+}
+
 QColor systemColor(SystemColor color, const QWidget* widget) { return systemColor(color, isDark(widget)); }
 
 namespace {

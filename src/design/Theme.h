@@ -142,6 +142,9 @@ QColor tertiaryColor(const QWidget* widget);
 QColor separatorColor(const QWidget* widget);
 QColor systemColor(SystemColor color, const QWidget* widget);
 QColor withAlpha(QColor color, qreal opacity); // multiplies the colour's own alpha
+// The plain, opaque colour `widget` fills its background with, resolved now; invalid when its
+// brush is not a solid opaque colour or it is a window that shows what lies behind it.
+QColor plainBackground(const QWidget* widget);
 
 // The accent seen by a widget: the one installed by the nearest `KVMAccentRoot` above it, or
 // the platform accent when there is none.

@@ -43,9 +43,8 @@ namespace {
 // hundred rows on its painting threads and waits for them, where an opaque one is a plain fill.
 QColor overWindowBackground(const QWidget* widget, const QColor& color)
 {
-    const QWidget* window = widget->window();
-    const QColor under = window->palette().color(window->backgroundRole());
-    if (under.alpha() != 255 || window->testAttribute(Qt::WA_TranslucentBackground))
+    const QColor under = plainBackground(widget->window());
+    if (!under.isValid())
         return color;
     const qreal a = color.alphaF();
     return QColor::fromRgbF(float(under.redF() * (1 - a) + color.redF() * a),
