@@ -1,7 +1,7 @@
 // What a person waits for on a real X server: the real Pelorn on a private Xvfb with trayer as the
 // status area, clicked through XTest, its windows watched through X DAMAGE and map events.
 //
-//   OnScreen_bench [--runs N] [--idle-seconds S | --no-idle] [--pelorn [LABEL=]PATH]...
+//   OnScreen_bench [--runs N] [--idle-seconds S | --no-idle] [--events] [--pelorn [LABEL=]PATH]...
 //
 // With several --pelorn programs the runs alternate between them (a, b, a, b, ...), so a before
 // and an after build are measured on the same machine under the same load. Each run starts the
@@ -22,7 +22,12 @@
 //   - while charging, with the window open on the overview: the desk raises the charge by 1 % (as
 //     the default desk does once a minute) at the start of a 60 s window; the main thread's wakes
 //     in that minute, and the frames the window paints for the tick.
-// --no-idle leaves out the idle rows and the charging minute, for a quick look at the clicks.
+//   - the machine itself: a fixed piece of the bench's own work (about 2 ms, a loop in registers and
+//     a copy of one window's pixels) timed right after a pause as long as the one between clicks.
+//     On a machine shared with others the same work takes longer after a pause, and every figure
+//     above carries that; this row says by how much, in the same run.
+// --no-idle leaves out the idle rows and the charging minute, for a quick look at the clicks;
+// --events prints each sidebar click's frames (from-to in ms after the click, and their area).
 // Paints are timed by the X server's clock (milliseconds), from the click to when the server drew,
 // so the bench's own scheduling does not add to them; maps carry no server time and are timed as
 // the bench reads them.
@@ -326,6 +331,9 @@ void idle(Figures& fig, const QString& state, qint64 pid, Screen& screen, double
         fig["idle " + state + ": system calls/min"].push_back(calls * 60.0 / seconds);
 }
 
+// How long the bench waits after each sidebar click before the next.
+constexpr int kBetweenClicksMs = 700;
+
 // The charge the desk's battery holds while idle, and the tick of the charging minute after it.
 constexpr int kHeldPercent = 80;
 
@@ -363,6 +371,40 @@ bool desk(const QString& simRoot, const QStringList& command)
     p.setProcessEnvironment(env);
     p.start(testpaths::buildDir() + "/src/pelorn-desk", command);
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Each sidebar click's frames, printed as they are measured.
+bool showEvents = false;
+
+// A fixed piece of work: `rounds` of arithmetic in registers and a copy of a window's pixels.
+double work(int rounds)
+{
+    static std::vector<char> from(1090 * 780 * 4, 1), to(from.size());
+    const auto start = Clock::now();
+    volatile unsigned long sink = 0;
+    unsigned long x = 0;
+    for (int i = 0; i < rounds; ++i)
+        x += unsigned(i) * unsigned(i) ^ (x >> 3);
+    sink = x;
+    std::copy(from.begin(), from.end(), to.begin());
+    sink = sink + to[sink % to.size()];
+    return msSince(start, Clock::now());
+}
+
+// The machine's own figure: the work sized to take ~2 ms at best, then timed after each pause.
+void machine(Figures& fig, int samples)
+{
+    int rounds = 1 << 16;
+    for (int i = 0; i < 24 && work(rounds) < 2.0; ++i)
+        rounds *= 2;
+    double best = 1e9;
+    for (int i = 0; i < 30; ++i) // the best of many: the machine's own noise only slows it
+        best = std::min(best, work(rounds));
+    rounds = int(rounds * std::clamp(2.0 / best, 0.25, 4.0));
+    for (int i = 0; i < samples; ++i) {
+        QThread::msleep(kBetweenClicksMs);
+        fig["machine: ~2 ms of fixed work after a pause between clicks (ms)"].push_back(work(rounds));
+    }
 }
 
 bool fail(const char* what)
@@ -471,7 +513,7 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
     for (int round = 0; round < 3; ++round) {
         for (const auto& [page, y] : kSidebarRows) {
             screen.click({w.left() + kSidebarX, w.top() + y});
-            screen.pump(700);
+            screen.pump(kBetweenClicksMs);
             // The row's own repaint may come first, alone: the page is flushed with the first
             // frame that reaches right of the sidebar.
             const auto frames = screen.frames(*window);
@@ -479,6 +521,13 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
                                             [](const Screen::Frame& f) { return f.area.right() >= kPageLeft; });
             if (shown != frames.end())
                 fig[QString("sidebar click -> page flushed: %1 (ms)").arg(page)].push_back(screen.sinceClick(shown->last));
+            if (showEvents) {
+                std::fprintf(stderr, "%.3f %s:", std::chrono::duration<double>(screen.clickedAt.time_since_epoch()).count(), page);
+                for (const auto& f : frames)
+                    std::fprintf(stderr, " [%.0f-%.0f %dx%d+%d+%d]", screen.sinceClick(f.first), screen.sinceClick(f.last),
+                                 f.area.width(), f.area.height(), f.area.x(), f.area.y());
+                std::fprintf(stderr, "\n");
+            }
         }
     }
     screen.pump(2000);
@@ -516,7 +565,7 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
 }
 
 const char* const kUsage =
-    "usage: OnScreen_bench [--runs N] [--idle-seconds S | --no-idle] [--pelorn [LABEL=]PATH]...\n"
+    "usage: OnScreen_bench [--runs N] [--idle-seconds S | --no-idle] [--events] [--pelorn [LABEL=]PATH]...\n"
     "\n"
     "Starts the real Pelorn on a private Xvfb with trayer (its screen painted once first, as a\n"
     "desktop's wallpaper is), clicks it through XTest and prints,\n"
@@ -529,6 +578,9 @@ const char* const kUsage =
     "charging with the window open on the overview: the desk raises the charge by 1 % at its start\n"
     "(the default desk charges 1 % a minute), and the row counts the main thread's wakes and the\n"
     "frames the window paints in that minute; --no-idle leaves the idle rows and that minute out.\n"
+    "The last row is the machine's: ~2 ms of the bench's own fixed work, timed after a pause as\n"
+    "long as the one between clicks; on a shared machine it shows how much slower work is after a\n"
+    "pause, which every other row carries too. --events prints each sidebar click's frames.\n"
     "Without --pelorn it runs this build's Pelorn.\n"
     "Needs Xvfb, trayer and strace (scripts/setup), and this build's pelorn-desk.\n"
     "\n"
@@ -552,6 +604,8 @@ int main(int argc, char** argv)
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == "--idle-seconds" && i + 1 < args.size())
             idleSeconds = std::max(1.0, args[++i].toDouble());
+        else if (args[i] == "--events")
+            showEvents = true;
         else if (args[i] == "--no-idle")
             idleSeconds = 0;
         else if (args[i] == "--pelorn" && i + 1 < args.size()) {
@@ -577,6 +631,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "run %d of %d: %s\n", r + 1, runs, qPrintable(programs[p].first));
             if (!run(programs[p].second, figures[p], idleSeconds))
                 return 1;
+            machine(figures[p], 12);
         }
 
     for (size_t p = 0; p < programs.size(); ++p) {
