@@ -22,10 +22,11 @@
 //   - while charging, with the window open on the overview: the desk raises the charge by 1 % (as
 //     the default desk does once a minute) at the start of a 60 s window; the main thread's wakes
 //     in that minute, and the frames the window paints for the tick.
-//   - the machine itself: a fixed piece of the bench's own work (about 2 ms, a loop in registers and
-//     a copy of one window's pixels) timed right after a pause as long as the one between clicks.
-//     On a machine shared with others the same work takes longer after a pause, and every figure
-//     above carries that; this row says by how much, in the same run.
+//   - the machine itself, timed right after a pause as long as the one between clicks: about 2 ms of
+//     the bench's own arithmetic, and a copy of one window's pixels (3.4 MB) through memory last
+//     touched before the pause (and that copy back to back, for scale). On a machine shared with
+//     others the same work takes longer after a pause, and every figure above carries that; these
+//     rows say by how much, in the same run.
 // --no-idle leaves out the idle rows and the charging minute, for a quick look at the clicks;
 // --events prints each sidebar click's frames (from-to in ms after the click, and their area).
 // Paints are timed by the X server's clock (milliseconds), from the click to when the server drew,
@@ -376,34 +377,61 @@ bool desk(const QString& simRoot, const QStringList& command)
 // Each sidebar click's frames, printed as they are measured.
 bool showEvents = false;
 
-// A fixed piece of work: `rounds` of arithmetic in registers and a copy of a window's pixels.
-double work(int rounds)
+void printFrames(const Screen& screen, const char* what, const std::vector<Screen::Frame>& frames)
 {
-    static std::vector<char> from(1090 * 780 * 4, 1), to(from.size());
+    if (!showEvents)
+        return;
+    std::fprintf(stderr, "%.3f %s:", std::chrono::duration<double>(screen.clickedAt.time_since_epoch()).count(), what);
+    for (const auto& f : frames)
+        std::fprintf(stderr, " [%.0f-%.0f %dx%d+%d+%d]", screen.sinceClick(f.first), screen.sinceClick(f.last),
+                     f.area.width(), f.area.height(), f.area.x(), f.area.y());
+    std::fprintf(stderr, "\n");
+}
+
+// A fixed piece of arithmetic in registers: `rounds` steps, timed.
+double compute(int rounds)
+{
     const auto start = Clock::now();
-    volatile unsigned long sink = 0;
     unsigned long x = 0;
     for (int i = 0; i < rounds; ++i)
-        x += unsigned(i) * unsigned(i) ^ (x >> 3);
-    sink = x;
-    std::copy(from.begin(), from.end(), to.begin());
-    sink = sink + to[sink % to.size()];
+        x += (unsigned(i) * unsigned(i)) ^ (x >> 3);
+    volatile unsigned long sink = x;
+    (void)sink;
     return msSince(start, Clock::now());
 }
 
-// The machine's own figure: the work sized to take ~2 ms at best, then timed after each pause.
+// A copy of one window's pixels (1090 x 780, as a page's frame) between buffers written before.
+double copyFrame()
+{
+    static std::vector<char> from(1090 * 780 * 4, 1), to(from.size(), 2);
+    const auto start = Clock::now();
+    std::copy(from.begin(), from.end(), to.begin());
+    volatile char sink = to[to.size() / 2];
+    (void)sink;
+    return msSince(start, Clock::now());
+}
+
+// The machine's own figures, each timed right after a pause as long as the one between clicks:
+// arithmetic sized to take ~2 ms at best, and a frame's copy through memory last touched before
+// the pause (on a machine whose host reclaims idle memory, that costs many times the copy).
 void machine(Figures& fig, int samples)
 {
     int rounds = 1 << 16;
-    for (int i = 0; i < 24 && work(rounds) < 2.0; ++i)
+    for (int i = 0; i < 24 && compute(rounds) < 2.0; ++i)
         rounds *= 2;
     double best = 1e9;
     for (int i = 0; i < 30; ++i) // the best of many: the machine's own noise only slows it
-        best = std::min(best, work(rounds));
+        best = std::min(best, compute(rounds));
     rounds = int(rounds * std::clamp(2.0 / best, 0.25, 4.0));
+    double copyBest = 1e9;
+    for (int i = 0; i < 30; ++i)
+        copyBest = std::min(copyBest, copyFrame());
+    fig["machine: a frame's copy (3.4 MB), back to back (ms)"].push_back(copyBest);
     for (int i = 0; i < samples; ++i) {
         QThread::msleep(kBetweenClicksMs);
-        fig["machine: ~2 ms of fixed work after a pause between clicks (ms)"].push_back(work(rounds));
+        fig["machine: ~2 ms of arithmetic after a pause between clicks (ms)"].push_back(compute(rounds));
+        QThread::msleep(kBetweenClicksMs);
+        fig["machine: a frame's copy (3.4 MB) after a pause between clicks (ms)"].push_back(copyFrame());
     }
 }
 
@@ -497,6 +525,7 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
         if (!w || screen.frames(*w).empty())
             return false;
         fig[figure].push_back(screen.sinceClick(screen.frames(*w).front().first));
+        printFrames(screen, "window open", screen.frames(*w));
         if (const auto mapped = screen.mapTime(*w))
             fig[QString(figure).replace("first paint", "mapped")].push_back(msSince(screen.clickedAt, *mapped));
         fig["main window: new native window per open"].push_back(window && *window != *w ? 1 : 0);
@@ -521,13 +550,7 @@ bool run(const QString& program, Figures& fig, double idleSeconds)
                                             [](const Screen::Frame& f) { return f.area.right() >= kPageLeft; });
             if (shown != frames.end())
                 fig[QString("sidebar click -> page flushed: %1 (ms)").arg(page)].push_back(screen.sinceClick(shown->last));
-            if (showEvents) {
-                std::fprintf(stderr, "%.3f %s:", std::chrono::duration<double>(screen.clickedAt.time_since_epoch()).count(), page);
-                for (const auto& f : frames)
-                    std::fprintf(stderr, " [%.0f-%.0f %dx%d+%d+%d]", screen.sinceClick(f.first), screen.sinceClick(f.last),
-                                 f.area.width(), f.area.height(), f.area.x(), f.area.y());
-                std::fprintf(stderr, "\n");
-            }
+            printFrames(screen, page, frames);
         }
     }
     screen.pump(2000);
@@ -578,9 +601,10 @@ const char* const kUsage =
     "charging with the window open on the overview: the desk raises the charge by 1 % at its start\n"
     "(the default desk charges 1 % a minute), and the row counts the main thread's wakes and the\n"
     "frames the window paints in that minute; --no-idle leaves the idle rows and that minute out.\n"
-    "The last row is the machine's: ~2 ms of the bench's own fixed work, timed after a pause as\n"
-    "long as the one between clicks; on a shared machine it shows how much slower work is after a\n"
-    "pause, which every other row carries too. --events prints each sidebar click's frames.\n"
+    "The machine rows time the bench's own fixed work after a pause as long as the one between\n"
+    "clicks (~2 ms of arithmetic, a copy of a window's pixels through memory idle since before the\n"
+    "pause): on a shared machine they show how much slower work is after a pause, which every\n"
+    "other row carries too. --events prints each sidebar click's frames.\n"
     "Without --pelorn it runs this build's Pelorn.\n"
     "Needs Xvfb, trayer and strace (scripts/setup), and this build's pelorn-desk.\n"
     "\n"
