@@ -10,7 +10,9 @@
 #include <QPixmapCache>
 #include <QStaticText>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace design {
 
@@ -180,41 +182,150 @@ void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont&
 }
 
 namespace {
-// Copies `picture` to `corner`. Where the region being painted is a few rectangles (two
-// readouts changed in one frame), Qt's raster engine copies through it span by span, on its
-// painting threads once there are more than a few dozen spans: copied once per rectangle, each
-// a plain rectangle of the clip, the picture takes the straight copy and wakes no thread. A
-// region of many rectangles (a rounded window's corners) is copied through at once, as a copy
-// per rectangle would cost more than it saves.
-void copyPicture(QPainter& p, const QPointF& corner, const QPixmap& picture)
+// Runs `draw` for the painter's clip within `covered`. Where the region being painted is a few
+// rectangles (two readouts changed in one frame), Qt's raster engine copies and fills through it
+// span by span, on its painting threads once there are more than a few dozen spans: run once per
+// rectangle, each a plain rectangle of the clip, a copy takes the straight path and wakes no
+// thread. A region of many rectangles (a rounded window's corners) is drawn through at once, as
+// a run per rectangle would cost more than it saves.
+void throughPlainClips(QPainter& p, const QRectF& covered, const std::function<void()>& draw)
 {
     constexpr int kMostCopies = 4;
     const QPaintEngine* engine = p.paintEngine();
     const QTransform toDevice = p.deviceTransform();
-    // The picture lands on whole device pixels at its own scale, so smoothing changes nothing in
+    // Pictures land on whole device pixels at their own scale, so smoothing changes nothing in
     // the copy; left on (a scroll bar's painter has it), it sends the copy span by span too.
-    if ((p.renderHints() & QPainter::SmoothPixmapTransform) && toDevice.type() <= QTransform::TxScale) {
+    const bool smooth = (p.renderHints() & QPainter::SmoothPixmapTransform) && toDevice.type() <= QTransform::TxScale;
+    if (smooth)
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        copyPicture(p, corner, picture);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        return;
-    }
     QRegion region = engine ? engine->systemClip() : QRegion(); // device pixels
     if (p.hasClipping())
         region = region.isEmpty() ? toDevice.map(p.clipRegion()) : region & toDevice.map(p.clipRegion());
-    const QRect covered = toDevice.mapRect(QRectF(corner, picture.deviceIndependentSize())).toAlignedRect();
-    region &= covered;
+    region &= toDevice.mapRect(covered).toAlignedRect();
     if (region.rectCount() <= 1 || region.rectCount() > kMostCopies || toDevice.type() > QTransform::TxScale) {
-        p.drawPixmap(corner, picture);
-        return;
+        draw();
+    } else {
+        const QTransform toLogical = toDevice.inverted();
+        for (const QRect& r : region) {
+            p.save();
+            p.setClipRect(toLogical.mapRect(QRectF(r)).toAlignedRect(), Qt::IntersectClip);
+            draw();
+            p.restore();
+        }
     }
-    const QTransform toLogical = toDevice.inverted();
-    for (const QRect& r : region) {
-        p.save();
-        p.setClipRect(toLogical.mapRect(QRectF(r)).toAlignedRect(), Qt::IntersectClip);
-        p.drawPixmap(corner, picture);
-        p.restore();
+    if (smooth)
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+// Copies `picture` to `corner`.
+void copyPicture(QPainter& p, const QPointF& corner, const QPixmap& picture)
+{
+    const QRectF target(corner, picture.deviceIndependentSize());
+    throughPlainClips(p, target, [&] { p.drawPixmap(corner, picture); });
+}
+
+// A large opaque picture whose middle rows are each of one colour (a card: its outline drawn,
+// its body a colour or a vertical gradient) is kept as its ends (the rows above and below the
+// middle) and its sides (the columns left and right of it, and one column of the middle): a
+// tenth of its pixels or less, which a frame reads instead of the whole picture. The middle is
+// filled row run by row run with that column's colours, pixel for pixel what the picture held.
+struct Bands {
+    QPixmap top, bottom, sides; // sides: the left columns, the right columns, one middle column
+};
+
+// The width of the sides, in device pixels: beyond a card's rounded corners.
+int bandMargin(qreal dpr) { return int(std::ceil(32 * dpr)); }
+
+bool bandable(const QSize& size, qreal dpr)
+{
+    return size.width() >= 4 * bandMargin(dpr) && size.height() >= 32 * dpr;
+}
+
+std::optional<Bands> cutBands(const QPixmap& picture)
+{
+    const QImage image = picture.toImage();
+    if (image.depth() != 32 || image.hasAlphaChannel())
+        return std::nullopt;
+    const qreal dpr = picture.devicePixelRatio();
+    const int w = image.width(), h = image.height(), margin = bandMargin(dpr);
+    const auto flat = [&](int y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        return std::all_of(row + margin + 1, row + w - margin, [c = row[margin]](QRgb v) { return v == c; });
+    };
+    // The longest run of flat rows is the middle; the ends keep a row at least each.
+    int first = 0, last = -1;
+    for (int y = 1, start = -1; y < h - 1; ++y) {
+        if (!flat(y)) {
+            start = -1;
+            continue;
+        }
+        if (start < 0)
+            start = y;
+        if (y - start > last - first) {
+            first = start;
+            last = y;
+        }
     }
+    if (last - first < h / 2)
+        return std::nullopt;
+    const int middle = last - first + 1;
+    QImage sides(2 * margin + 1, middle, image.format());
+    for (int y = 0; y < middle; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(first + y));
+        auto* to = reinterpret_cast<QRgb*>(sides.scanLine(y));
+        std::copy(from, from + margin, to);
+        std::copy(from + w - margin, from + w, to + margin);
+        to[2 * margin] = from[margin];
+    }
+    Bands out{QPixmap::fromImage(image.copy(0, 0, w, first)), QPixmap::fromImage(image.copy(0, last + 1, w, h - 1 - last)),
+              QPixmap::fromImage(sides)};
+    for (QPixmap* piece : {&out.top, &out.bottom, &out.sides})
+        piece->setDevicePixelRatio(dpr);
+    return out;
+}
+
+void copyBands(QPainter& p, const QPointF& corner, const Bands& bands)
+{
+    const qreal dpr = bands.sides.devicePixelRatio();
+    const int w = bands.top.width(), top = bands.top.height(), middle = bands.sides.height();
+    const int margin = (bands.sides.width() - 1) / 2;
+    const QImage sides = bands.sides.toImage();
+    const auto at = [&](int x, int y) { return corner + QPointF(x, y) / dpr; };
+    const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false); // the fills lie on whole device pixels
+    throughPlainClips(p, QRectF(corner, QSizeF(w, top + middle + bands.bottom.height()) / dpr), [&] {
+        p.drawPixmap(corner, bands.top);
+        p.drawPixmap(at(0, top + middle), bands.bottom);
+        p.drawPixmap(QRectF(at(0, top), QSizeF(margin, middle) / dpr), bands.sides, QRectF(0, 0, margin, middle));
+        p.drawPixmap(QRectF(at(w - margin, top), QSizeF(margin, middle) / dpr), bands.sides,
+                     QRectF(margin, 0, margin, middle));
+        for (int y = 0; y < middle;) {
+            const QRgb c = sides.pixel(2 * margin, y);
+            int end = y + 1;
+            while (end < middle && sides.pixel(2 * margin, end) == c)
+                ++end;
+            p.fillRect(QRectF(at(margin, top + y), QSizeF(w - 2 * margin, end - y) / dpr), QColor::fromRgb(c));
+            y = end;
+        }
+    });
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+// The pieces of a banded picture, each under the picture's key and its own name.
+std::optional<Bands> findBands(const QString& key)
+{
+    Bands b;
+    if (QPixmapCache::find(key + QLatin1String("|top"), &b.top) && QPixmapCache::find(key + QLatin1String("|bottom"), &b.bottom)
+        && QPixmapCache::find(key + QLatin1String("|sides"), &b.sides))
+        return b;
+    return std::nullopt;
+}
+
+void keepBands(const QString& key, const Bands& b)
+{
+    QPixmapCache::insert(key + QLatin1String("|top"), b.top);
+    QPixmapCache::insert(key + QLatin1String("|bottom"), b.bottom);
+    QPixmapCache::insert(key + QLatin1String("|sides"), b.sides);
 }
 } // namespace
 
@@ -259,6 +370,13 @@ void paintCached(QPainter& p, const QRectF& area, const QString& look, const std
                             .arg(device.x() - whole.x(), 0, 'f', 3)
                             .arg(device.y() - whole.y(), 0, 'f', 3)
                             .arg(opaque ? QString::number(backdrop.rgba64(), 16) : QStringLiteral("-"));
+    const bool banded = opaque && bandable(size, dpr);
+    if (banded) {
+        if (const auto bands = findBands(key)) {
+            copyBands(p, corner, *bands);
+            return;
+        }
+    }
     QPixmap picture;
     if (!QPixmapCache::find(key, &picture)) {
         picture = QPixmap(size);
@@ -269,8 +387,13 @@ void paintCached(QPainter& p, const QRectF& area, const QString& look, const std
         q.translate(-corner);
         paint(q);
         q.end();
-        QPixmapCache::insert(key, picture);
         ++picturesDrawn;
+        if (const auto bands = banded ? cutBands(picture) : std::nullopt) {
+            keepBands(key, *bands);
+            copyBands(p, corner, *bands);
+            return;
+        }
+        QPixmapCache::insert(key, picture);
     }
     copyPicture(p, corner, picture);
 }

@@ -110,6 +110,91 @@ TEST_F(PaintCacheTest, APictureUnderSeveralRectanglesIsCopiedThroughEachAlone)
     EXPECT_EQ(wrong, 0);
 }
 
+// A large opaque picture (a card on the window's plain colour) is kept as its ends, its sides and
+// the colours of its middle rows, and paints as the drawing itself (to a unit of rounding in a
+// channel, as any cached picture) at any offset and scale and through a region of several
+// rectangles; a frame then reads a small part of its pixels. A picture whose middle rows are not
+// each of one colour is kept whole.
+// The largest difference in a colour channel between two images of one size.
+int worstDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                              std::abs(qBlue(u) - qBlue(v))});
+        }
+    return worst;
+}
+
+TEST_F(PaintCacheTest, ALargeOpaquePictureKeptInBandsPaintsAsTheWhole)
+{
+    const QColor backdrop(236, 236, 236);
+    const auto card = [](QPainter& q, const QRectF& r, bool speckled) {
+        q.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = continuousRoundedRect(r, 20);
+        QLinearGradient sheen(r.topLeft(), r.bottomLeft());
+        sheen.setColorAt(0, QColor(255, 255, 255, 120));
+        sheen.setColorAt(0.45, QColor(255, 255, 255, 0));
+        sheen.setColorAt(1, QColor(0, 0, 0, 40));
+        q.fillPath(shape, QColor(248, 248, 250, 190));
+        q.fillPath(shape, sheen);
+        QLinearGradient rim(r.topLeft(), r.bottomRight());
+        rim.setColorAt(0, QColor(255, 255, 255, 190));
+        rim.setColorAt(1, QColor(120, 120, 140, 120));
+        q.strokePath(shape, QPen(QBrush(rim), 1));
+        if (speckled)
+            q.fillRect(QRectF(r.center(), QSizeF(3, 3)), Qt::red);
+    };
+    const QRegion several = QRegion(0, 0, 200, 40) + QRegion(150, 90, 300, 60) + QRegion(30, 200, 120, 100);
+    for (const qreal dpr : {1.0, 2.0})
+        for (const QPointF offset : {QPointF(0, 0), QPointF(10.5, 7.25)})
+            for (const bool speckled : {false, true})
+                for (const QRegion& region : {QRegion(), several}) {
+                    SCOPED_TRACE(testing::Message() << "at " << dpr << " offset " << offset.x() << (speckled ? " speckled" : "")
+                                                    << (region.isEmpty() ? "" : " through several rectangles"));
+                    const QRectF shape(offset + QPointF(1, 1), QSizeF(418, 258)), area(offset, QSizeF(420, 260));
+                    const QString look = QStringLiteral("test|card|%1").arg(speckled);
+                    const auto paint = [&](const std::function<void(QPainter&)>& draw) {
+                        QImage image(QSize(440, 280) * dpr, QImage::Format_RGB32);
+                        image.setDevicePixelRatio(dpr);
+                        image.fill(backdrop);
+                        image.paintEngine()->setSystemClip(QTransform::fromScale(dpr, dpr).map(region));
+                        {
+                            QPainter p(&image);
+                            draw(p);
+                        }
+                        image.paintEngine()->setSystemClip({});
+                        return image;
+                    };
+                    const QImage direct = paint([&](QPainter& p) { card(p, shape, speckled); });
+                    const auto cached = [&](QPainter& p) {
+                        design::paintCached(p, area, look, [&](QPainter& q) { card(q, shape, speckled); }, backdrop);
+                    };
+                    const QImage drawnAnew = paint(cached);
+                    EXPECT_LE(worstDifference(drawnAnew, direct), 1);
+                    const quint64 drawn = design::cachedPicturesDrawn();
+                    EXPECT_TRUE(paint(cached) == drawnAnew) << "copied from the cache";
+                    EXPECT_EQ(design::cachedPicturesDrawn(), drawn);
+
+                    if (dpr != 1.0 || !region.isEmpty())
+                        continue;
+                    PaintRecorder recorder({440, 280});
+                    {
+                        QPainter p(&recorder);
+                        cached(p);
+                    }
+                    qreal read = 0;
+                    for (const PaintRecorder::Draw& d : recorder.draws())
+                        read += d.source.width() * d.source.height();
+                    if (speckled)
+                        EXPECT_GE(read, 420 * 260);
+                    else
+                        EXPECT_LT(read, 420 * 260 / 4);
+                }
+}
+
 // A shape filled through a cached picture is the fill itself, to a unit of rounding in a channel
 // (the picture is blended once more), wherever it falls between pixels; filled again, it is
 // copied, and another colour or size is a picture of its own.
@@ -134,14 +219,7 @@ TEST_F(PaintCacheTest, AShapeFilledThroughTheCacheIsTheFillItself)
                 };
                 const QImage direct = fill([&](QPainter& p) { p.fillPath(shape, color); });
                 const QImage cached = fill([&](QPainter& p) { design::fillShape(p, shape, color); });
-                int worst = 0;
-                for (int y = 0; y < direct.height(); ++y)
-                    for (int x = 0; x < direct.width(); ++x) {
-                        const QRgb a = direct.pixel(x, y), b = cached.pixel(x, y);
-                        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                          std::abs(qBlue(a) - qBlue(b))});
-                    }
-                EXPECT_LE(worst, 1);
+                EXPECT_LE(worstDifference(direct, cached), 1);
                 const quint64 drawn = design::cachedPicturesDrawn();
                 EXPECT_EQ(fill([&](QPainter& p) { design::fillShape(p, shape, color); }), cached);
                 EXPECT_EQ(design::cachedPicturesDrawn(), drawn) << "filled again from the cache";

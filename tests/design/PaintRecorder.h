@@ -20,6 +20,7 @@ public:
         qreal penAlpha;
         QRegion clip; // where the draw may paint, in device pixels (the system clip and the painter's)
         bool pathClip; // the painter's clip is a path (`clip` holds its bounds)
+        QSizeF source = {}; // a pixmap's: the part of it drawn, in its pixels
     };
 
     explicit PaintRecorder(QSize size = {200, 40}, const QRegion& systemClip = {}) : size_(size)
@@ -85,9 +86,9 @@ private:
             const QRegion base = systemClip().isEmpty() ? whole : systemClip();
             return clip ? base & *clip : base;
         }
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF& source) override
         {
-            draws.push_back({Draw::pixmap, {}, opacity, penAlpha, shown(), pathClip});
+            draws.push_back({Draw::pixmap, {}, opacity, penAlpha, shown(), pathClip, source.size()});
         }
         void drawTextItem(const QPointF&, const QTextItem& item) override
         {
