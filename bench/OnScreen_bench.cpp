@@ -28,7 +28,8 @@
 //     others the same work takes longer after a pause, and every figure above carries that; these
 //     rows say by how much, in the same run.
 // --no-idle leaves out the idle rows and the charging minute, for a quick look at the clicks;
-// --events prints each sidebar click's frames (from-to in ms after the click, and their area).
+// --events prints the frames of each sidebar click and window open (from-to in ms after the click,
+// and their area).
 // Paints are timed by the X server's clock (milliseconds), from the click to when the server drew,
 // so the bench's own scheduling does not add to them; maps carry no server time and are timed as
 // the bench reads them.
@@ -374,7 +375,7 @@ bool desk(const QString& simRoot, const QStringList& command)
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// Each sidebar click's frames, printed as they are measured.
+// --events: each sidebar click's and window open's frames, printed as they are measured.
 bool showEvents = false;
 
 void printFrames(const Screen& screen, const char* what, const std::vector<Screen::Frame>& frames)
@@ -604,7 +605,7 @@ const char* const kUsage =
     "The machine rows time the bench's own fixed work after a pause as long as the one between\n"
     "clicks (~2 ms of arithmetic, a copy of a window's pixels through memory idle since before the\n"
     "pause): on a shared machine they show how much slower work is after a pause, which every\n"
-    "other row carries too. --events prints each sidebar click's frames.\n"
+    "other row carries too. --events prints the frames of each sidebar click and window open.\n"
     "Without --pelorn it runs this build's Pelorn.\n"
     "Needs Xvfb, trayer and strace (scripts/setup), and this build's pelorn-desk.\n"
     "\n"
