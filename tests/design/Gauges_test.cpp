@@ -94,8 +94,9 @@ TEST_F(GaugesTest, AGaugeMovesOnlyWhileTheMotionShows)
         const double t = Spring::restTime(c.distance, c.resolution, 0.5);
         EXPECT_LE(t, c.atMost + 1e-9);
         EXPECT_GE(t, c.atLeast - 1e-9);
-        if (c.resolution > 0 && t > 0 && t < settle) // what is left at rest is under half a step
+        if (c.resolution > 0 && t > 0 && t < settle) { // what is left at rest is under half a step
             EXPECT_NEAR(c.distance * (1 - Spring::progress(t, 0.5)), c.resolution / 2, 1e-6);
+        }
     }
 
     // Between its steps a gauge waits without a frame: while nothing else moves, the thread

@@ -63,8 +63,9 @@ protected:
                                  : b->isDestructive() ? systemColor(SystemColor::red, true)
                                                       : dark(b->tint(), white);
             EXPECT_EQ(b->labelColor(), label);
-            if (prominent && !b->isDestructive())
+            if (prominent && !b->isDestructive()) {
                 EXPECT_EQ(b->fillColor(), dark(b->tint(), red));
+            }
             ++checked;
         }
         for (CardHeader* h : root->findChildren<CardHeader*>()) {

@@ -126,8 +126,9 @@ TEST_F(OverviewTest, KPITitlesShowWholeInATileOfTheDefaultWindowAndACutDetailInI
             EXPECT_EQ(title->shownText(), face.title);
             // A longer detail may be cut, but never out of reach.
             for (auto* line : tile->findChildren<TextLine*>())
-                if (line->isVisibleTo(tile) && line->shownText() != line->text())
+                if (line->isVisibleTo(tile) && line->shownText() != line->text()) {
                     EXPECT_EQ(line->toolTip(), line->text());
+                }
         }
     }
 }
