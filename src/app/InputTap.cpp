@@ -6,10 +6,6 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 
-#include <condition_variable>
-#include <mutex>
-
-
 using namespace platform::events;
 
 namespace {
@@ -47,6 +43,13 @@ InputTap::~InputTap() { stop(); }
 void InputTap::stop()
 {
     retryTimer_.stop();
+    // First: releasing a tap waits for its callback under way, which may be a key waiting for
+    // this thread.
+    {
+        std::lock_guard lock(question_.mutex);
+        question_.closed = true;
+    }
+    question_.answered.notify_all();
     // Released first, so no callback reaches this instance once it starts going.
     if (wheelTap_)
         releaseTap(wheelTap_);
@@ -62,6 +65,9 @@ void InputTap::stop()
     tap_ = nullptr; // released, and no thread reads them now
     wheelTap_ = nullptr;
     loop_.store(nullptr);
+    std::lock_guard lock(question_.mutex);
+    question_.pending = false;
+    question_.closed = false; // a later start (the permission granted again) asks again
 }
 
 void InputTap::permissionLost()
@@ -184,34 +190,53 @@ Event* InputTap::handleMediaKey(Event* event)
     if (!key)
         return event;
     const bool down = (data1 & kKeyStateMask) == kKeyStateDown;
+    if (platform::mainQueue::isCurrent())
+        return onMediaKey.callOr(false, *key, down, appKit->modifierFlags) ? nullptr : event;
+    return ask(*key, down, appKit->modifierFlags) ? nullptr : event;
+}
 
-    // The input thread waits for the main thread's answer. One captured reference keeps the
-    // hop's closure free of allocations.
-    struct Question {
-        Question(InputTap* s, MediaKey k, bool d, ModifierFlags f) : self(s), key(k), down(d), flags(f) {}
-        InputTap* self;
-        MediaKey key;
-        bool down;
-        ModifierFlags flags;
-        bool swallow = false;
-        bool answered = false;
-        std::mutex m;
-        std::condition_variable cv;
-        void ask()
-        {
-            const bool s = self->onMediaKey.callOr(false, key, down, flags);
-            std::lock_guard lock(m); // notified under the lock: the asker's frame ends once it sees
-            swallow = s;
-            answered = true;
-            cv.notify_one();
-        }
-    } q(this, *key, down, appKit->modifierFlags);
-    if (platform::mainQueue::isCurrent()) {
-        q.ask();
-    } else {
-        platform::mainQueue::async([&q] { q.ask(); });
-        std::unique_lock lock(q.m);
-        q.cv.wait(lock, [&] { return q.answered; });
+bool InputTap::ask(MediaKey key, bool down, ModifierFlags flags)
+{
+    uint64_t serial;
+    {
+        std::lock_guard lock(question_.mutex);
+        if (question_.closed)
+            return false;
+        serial = ++question_.serial;
+        question_.pending = true;
+        question_.key = key;
+        question_.down = down;
+        question_.flags = flags;
     }
-    return q.swallow ? nullptr : event;
+    // Dropped with this object; run after the question closed, it finds nothing to answer.
+    QMetaObject::invokeMethod(this, [this, serial] { answer(serial); }, Qt::QueuedConnection);
+    std::unique_lock lock(question_.mutex);
+    question_.answered.wait(lock, [&] { return !question_.pending || question_.closed; });
+    if (question_.pending) { // closed before the main thread came to it: the key passes
+        question_.pending = false;
+        return false;
+    }
+    return question_.swallow;
+}
+
+void InputTap::answer(uint64_t serial)
+{
+    MediaKey key;
+    bool down;
+    ModifierFlags flags;
+    {
+        std::lock_guard lock(question_.mutex);
+        if (!question_.pending || question_.closed || question_.serial != serial)
+            return;
+        key = question_.key;
+        down = question_.down;
+        flags = question_.flags;
+    }
+    const bool swallow = onMediaKey.callOr(false, key, down, flags);
+    std::lock_guard lock(question_.mutex);
+    if (!question_.pending || question_.serial != serial)
+        return;
+    question_.swallow = swallow;
+    question_.pending = false;
+    question_.answered.notify_all();
 }

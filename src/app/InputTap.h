@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,7 @@ public:
     InputTap();
     ~InputTap() override;
     // Releases the taps and joins the input thread; the tap stays stopped (the process ends).
+    // A media key waiting for the main thread's answer is not waited for: it passes.
     void stop();
 
     // Returns the event to deliver (possibly changed in place) or null to swallow it. Input thread.
@@ -94,6 +96,8 @@ private:
     void permissionLost(); // main thread
     Event* handle(uint32_t type, Event* event);
     Event* handleMediaKey(Event* event);
+    bool ask(MediaKey key, bool down, platform::events::ModifierFlags flags); // input thread
+    void answer(uint64_t serial);                                            // main thread
 
     bool isRunning_ = false;
     // Written on the main thread before the input thread starts; read there afterwards.
@@ -103,4 +107,19 @@ private:
 
     std::thread thread_;
     std::atomic<platform::RunLoop*> loop_{nullptr};
+
+    // The media key the input thread asks the main thread about; one at a time, as the input
+    // thread handles one event at a time. A main thread that is quitting never answers, so
+    // stop() closes the question and the key passes, as when the system times a tap out.
+    struct Question {
+        std::mutex mutex;
+        std::condition_variable answered;
+        uint64_t serial = 0;
+        bool pending = false;
+        bool closed = false;
+        MediaKey key = MediaKey::soundUp;
+        bool down = false;
+        platform::events::ModifierFlags flags = 0;
+        bool swallow = false;
+    } question_;
 };

@@ -7,7 +7,14 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <pthread.h>
+#include <thread>
 
 using namespace platform::events;
 using Key = InputTap::MediaKey;
@@ -19,6 +26,29 @@ std::string threadName()
     char name[32] = {};
     pthread_getname_np(pthread_self(), name, sizeof name);
     return name;
+}
+
+// Runs `work`, or ends the test program as failed when it has not returned within 30 s: a hang
+// would otherwise hold the whole run until CTest's timeout.
+void returnsOrFails(const char* what, const std::function<void()>& work)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watch([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) {
+            std::fprintf(stderr, "%s did not return\n", what);
+            std::_Exit(1);
+        }
+    });
+    work();
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    watch.join();
 }
 
 class InputTapTest : public SimTest {
@@ -195,6 +225,30 @@ TEST_F(InputTapTest, MediaKeysTheHandlerCannotSeePass)
     EXPECT_TRUE(system.deliver(Event(kTypeSystemDefined)));
     EXPECT_TRUE(system.deliver(Event::systemDefined(7, (0 << 16) | 0x0A00, 0, 0)));
     EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(system.deliver(sim::mediaKeyEvent(0, true)));
+    EXPECT_EQ(calls, 1);
+}
+
+// Quitting stops the taps after the main loop ended: a key that waits for the main thread's
+// answer then never gets one. Stopping gives the question up, the key passes to the system, and
+// a tap started again asks as before.
+TEST_F(InputTapTest, StoppingWhileAKeyWaitsForTheBusyMainThreadPassesTheKey)
+{
+    auto tap = runningTap();
+    int calls = 0;
+    tap->onMediaKey = [&](Key, bool, ModifierFlags) { return ++calls, true; };
+    const size_t before = system.received(0).size();
+
+    system.post(sim::mediaKeyEvent(0, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the main thread busy quitting
+    returnsOrFails("InputTap::stop()", [&] { tap->stop(); });
+    system.settle();
+    processEvents(); // the given-up question's hop asks nothing
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(system.received(0).size(), before + 1) << "the key passed to the system";
+
+    tap->start(false);
+    ASSERT_TRUE(tap->isRunning());
     EXPECT_FALSE(system.deliver(sim::mediaKeyEvent(0, true)));
     EXPECT_EQ(calls, 1);
 }
