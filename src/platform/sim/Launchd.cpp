@@ -14,11 +14,13 @@
 #include <QProcessEnvironment>
 #include <QVariantMap>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -243,8 +245,9 @@ void watch(Job& job)
 }
 
 // Starts the program as a child in a session of its own: it outlives this process (then the
-// system's init takes it), holds none of its pipes, and while this process runs, this process
-// reaps it as launchd reaps its daemons.
+// system's init takes it), holds none of its descriptors but its standard files (a pipe a log
+// reader waits on would otherwise stay open as long as the daemon), and while this process
+// runs, this process reaps it as launchd reaps its daemons.
 qint64 spawn(const QString& program, const QString& errorLog)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -268,6 +271,10 @@ qint64 spawn(const QString& program, const QString& errorLog)
     }
     // Signals wait until the child has its own dispositions: a SIGTERM that comes before the
     // exec must end it, not run a handler of this process.
+    rlimit files{};
+    const int lastFd = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                           ? int(std::min<rlim_t>(files.rlim_cur, 1 << 20)) - 1
+                           : 65535;
     sigset_t all, before;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
@@ -282,6 +289,9 @@ qint64 spawn(const QString& program, const QString& errorLog)
         ::dup2(devNull, 0);
         ::dup2(devNull, 1);
         ::dup2(log, 2);
+        if (::close_range(3, ~0u, 0) != 0) // a kernel without it
+            for (int fd = 3; fd <= lastFd; ++fd)
+                ::close(fd);
         ::execve(argv[0], argv, envp.data());
         ::_exit(127);
     }
