@@ -16,8 +16,14 @@
 
 namespace {
 
-// How long a Pelorn that holds the machine (starting, or quitting) may take to answer.
-constexpr int kPatienceMs = 60000;
+// How long a Pelorn that holds the machine (starting, or quitting) may take to answer;
+// PELORN_DESK_PATIENCE_MS shortens it (tests of a Pelorn that does not answer).
+int patienceMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("PELORN_DESK_PATIENCE_MS", &ok);
+    return ok && ms > 0 ? ms : 60000;
+}
 
 int finish(const sim::deskcommands::Outcome& o)
 {
@@ -50,9 +56,9 @@ int main(int argc, char** argv)
 
     // The machine is a running Pelorn's while one holds it, even in the moments while it starts
     // or quits and does not answer: the command then waits for it, or for it to be gone.
-    const QDeadlineTimer patience(kPatienceMs);
+    const QDeadlineTimer patience(patienceMs());
     for (;;) {
-        if (const auto answer = sim::deskserver::send(args, kPatienceMs))
+        if (const auto answer = sim::deskserver::send(args, patience))
             return finish(*answer);
         if (sim::machine::hold(0))
             break;

@@ -741,6 +741,61 @@ TEST_F(DeskProcess, EveryDeskCommandThatSucceededIsKeptWhilePelornStartsAndQuits
     kept();
 }
 
+// What the desk reports is what happened: a command that failed because Pelorn did not answer
+// in time (it was stopped past the desk's wait), or whose desk was killed while it waited, is
+// not carried out once Pelorn runs again.
+TEST_F(DeskProcess, ACommandTheDeskNoLongerWaitsForIsNotCarriedOutLater)
+{
+    launch();
+    const QString program = testpaths::buildDir() + "/src/pelorn-desk";
+    ::kill(pid_t(pelorn->processId()), SIGSTOP);
+
+    QProcess late;
+    QProcessEnvironment env = environment();
+    env.insert("PELORN_DESK_PATIENCE_MS", "1000");
+    late.setProcessEnvironment(env);
+    late.start(program, {"audio", "unplug", "USB-Headset"});
+    ASSERT_TRUE(late.waitForFinished(30000));
+    EXPECT_EQ(late.exitCode(), 1);
+    EXPECT_TRUE(late.readAllStandardError().contains("did not answer"));
+
+    QProcess gone;
+    gone.setProcessEnvironment(environment());
+    gone.start(program, {"grant", "input"});
+    ASSERT_TRUE(gone.waitForStarted(5000));
+    // Killed once its request is written to Pelorn's door: the bytes it wrote.
+    const auto written = [&] {
+        QFile io(QString("/proc/%1/io").arg(gone.processId()));
+        if (!io.open(QIODevice::ReadOnly))
+            return 0ll;
+        for (const QByteArray& line : io.readAll().split('\n'))
+            if (line.startsWith("wchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        return 0ll;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (written() == 0 && t.elapsed() < 20000)
+        QThread::msleep(10);
+    ASSERT_GT(written(), 0);
+    gone.kill();
+    ASSERT_TRUE(gone.waitForFinished(5000));
+
+    ::kill(pid_t(pelorn->processId()), SIGCONT);
+    t.restart();
+    while (!(log.contains("past its deadline") && log.contains("its sender is gone")) && t.elapsed() < 20000) {
+        pelorn->waitForReadyRead(100);
+        log += QString::fromLocal8Bit(pelorn->readAll());
+    }
+    EXPECT_TRUE(log.contains("desk: \"audio unplug USB-Headset\" not run, past its deadline")) << log.toStdString();
+    EXPECT_TRUE(log.contains("desk: \"grant input\" not run, its sender is gone")) << log.toStdString();
+    const QJsonObject s = status();
+    EXPECT_TRUE(s["audio"]["devices"].toArray().contains("USB-Headset"));
+    EXPECT_FALSE(s["inputAccess"].toBool());
+    EXPECT_EQ(desk({"audio", "unplug", "USB-Headset"}).status, 0) << "Pelorn answers again";
+    EXPECT_FALSE(status()["audio"]["devices"].toArray().contains("USB-Headset"));
+}
+
 TEST_F(DeskProcess, TheDeskDoorOutlastsAFloodOfSilentClients)
 {
     rlimit own{};

@@ -1,5 +1,6 @@
 #include "platform/sim/DeskServer.h"
 
+#include "platform/Log.h"
 #include "platform/sim/Acceptor.h"
 #include "platform/sim/Machine.h"
 
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <list>
 #include <memory>
+#include <poll.h>
 #include <unistd.h>
 
 namespace sim::deskserver {
@@ -21,6 +23,22 @@ constexpr qint64 kMaxRequest = 64 * 1024; // a command line is a few words
 constexpr int kLineMs = 5000;             // a client has this long to send its line
 constexpr size_t kMaxClients = 32;        // the oldest make room beyond this
 constexpr double kAcceptRetrySeconds = 0.5;
+// How long past its deadline the desk waits for the answer to a command begun before it.
+constexpr int kAnswerGraceMs = 5000;
+
+// The deadline as a request carries it: on the system's monotonic clock, which every process
+// of the machine reads alike.
+qint64 onTheWire(const QDeadlineTimer& deadline) { return deadline.deadline(); }
+bool passed(qint64 wireDeadline) { return QDeadlineTimer::current().deadline() >= wireDeadline; }
+
+// Whether the client closed its end: a desk killed while it waited.
+bool senderGone(const QLocalSocket* socket)
+{
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return true;
+    pollfd p{int(socket->socketDescriptor()), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
 
 struct Door {
     std::unique_ptr<Acceptor> acceptor;
@@ -42,10 +60,21 @@ struct Door {
                 drop(socket);
             return;
         }
-        const QJsonArray words = QJsonDocument::fromJson(socket->readLine(kMaxRequest)).array();
+        const QJsonObject request = QJsonDocument::fromJson(socket->readLine(kMaxRequest)).object();
+        // A request the desk no longer waits for is closed unrun: past its deadline (this process
+        // was stopped or busy) the desk has already reported that it failed, and a desk that is
+        // gone reported nothing. What the desk says is what happened.
         QStringList args;
-        for (const QJsonValue& w : words)
+        for (const QJsonValue& w : request["args"].toArray())
             args << w.toString();
+        const QJsonValue deadline = request["deadline"];
+        const bool late = !deadline.isDouble() || passed(qint64(deadline.toDouble()));
+        if (late || senderGone(socket)) {
+            platform::log::write(QString("desk: \"%1\" not run, %2")
+                                     .arg(args.join(' '), late ? "past its deadline" : "its sender is gone"));
+            drop(socket);
+            return;
+        }
         const deskcommands::Outcome o = deskcommands::run(args);
         const QJsonObject reply{{"status", o.status}, {"out", o.out}, {"err", o.err}};
         socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + "\n");
@@ -103,17 +132,21 @@ void listen()
                                                   [d = door()](int fd) { d->serve(fd); });
 }
 
-std::optional<deskcommands::Outcome> send(const QStringList& args, int answerMs)
+std::optional<deskcommands::Outcome> send(const QStringList& args, const QDeadlineTimer& runBy)
 {
+    if (runBy.hasExpired())
+        return std::nullopt;
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(answerMs))
+    if (!socket.waitForConnected(int(std::max<qint64>(runBy.remainingTime(), 1))))
         return std::nullopt;
-    socket.write(QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact) + "\n");
+    const QJsonObject request{{"args", QJsonArray::fromStringList(args)}, {"deadline", double(onTheWire(runBy))}};
+    socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + "\n");
     socket.flush();
     // The machine answers once it has run the command; a close without an answer means it
-    // never read it (it was quitting, or made room), so the command did not run.
-    const QDeadlineTimer deadline(answerMs);
+    // never ran it (it was quitting, made room, or the deadline had passed).
+    QDeadlineTimer deadline = runBy;
+    deadline += kAnswerGraceMs;
     QByteArray line;
     while (!line.endsWith('\n')) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)))) {

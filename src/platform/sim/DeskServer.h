@@ -5,6 +5,7 @@
 // application as the system's own callbacks and notifications.
 #include "platform/sim/DeskCommands.h"
 
+#include <QDeadlineTimer>
 #include <optional>
 
 namespace sim::deskserver {
@@ -15,6 +16,9 @@ QString socketPath();
 void listen();
 // Hands a command line to the running machine and waits for its answer; nothing when no
 // machine took the command (none listens, or it closed the connection without running it).
-std::optional<deskcommands::Outcome> send(const QStringList& args, int answerMs = 60000);
+// The machine runs the command only before `deadline` and while the sender still waits, so a
+// command that was not answered did not run: the answer to one begun before the deadline is
+// waited for a little past it.
+std::optional<deskcommands::Outcome> send(const QStringList& args, const QDeadlineTimer& deadline);
 
 } // namespace sim::deskserver
