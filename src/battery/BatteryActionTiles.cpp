@@ -94,6 +94,8 @@ bool BatteryActionTiles::calibrationEnabled(const BatteryManager& b)
 
 std::optional<QString> BatteryActionTiles::errorText(const BatteryManager& b)
 {
+    if (b.settingsError())
+        return b.settingsError();
     return b.helperError() ? b.helperError() : b.actionError();
 }
 

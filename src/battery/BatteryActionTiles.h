@@ -35,7 +35,8 @@ public:
     static bool drainMenuEnabled(const BatteryManager& battery);
     static bool topUpEnabled(const BatteryManager& battery);
     static bool calibrationEnabled(const BatteryManager& battery);
-    // The helper's own error wins over the last refused request's.
+    // A refused write of the battery's settings wins, for it is about the person's limit; then
+    // the helper's own error, then the last refused request's.
     static std::optional<QString> errorText(const BatteryManager& battery);
 
     GlassButton* installButton() const { return install_; }

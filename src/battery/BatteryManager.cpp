@@ -326,16 +326,20 @@ void BatteryManager::installHelper()
 
 void BatteryManager::setCalibration(std::optional<Calibration> value)
 {
+    // A step the store refuses is still taken, so the cycle goes on; the error says it was not
+    // saved, and the step stored (with the person's limit in it) is where a restart resumes.
+    writes_.setCodable(value, kCalibrationKey);
     calibration_ = std::move(value);
-    Prefs::setCodable(calibration_, kCalibrationKey);
     emit changed();
 }
 
-void BatteryManager::setTopUpRestoreLimit(std::optional<int> value)
+bool BatteryManager::setTopUpRestoreLimit(std::optional<int> value)
 {
-    topUpRestoreLimit_ = value;
-    Prefs::set(kTopUpKey, value ? QVariant(qlonglong(*value)) : QVariant());
+    const bool stored = writes_.set(kTopUpKey, value ? QVariant(qlonglong(*value)) : QVariant());
+    if (stored)
+        topUpRestoreLimit_ = value;
     emit changed();
+    return stored;
 }
 
 void BatteryManager::setActionError(std::optional<QString> value)
@@ -348,9 +352,11 @@ void BatteryManager::startTopUp()
 {
     if (limit_ > 99 || topUpRestoreLimit_)
         return;
+    // The limit is raised only once the person's own is stored, for a restart to put it back.
+    if (!setTopUpRestoreLimit(limit_))
+        return;
     if (dischargeTarget_ >= 1)
         stopDischarge();
-    setTopUpRestoreLimit(limit_);
     setLimit(100);
 }
 
@@ -382,7 +388,15 @@ void BatteryManager::startCalibration()
 {
     setActionError(std::nullopt);
     const int saved = topUpRestoreLimit_.value_or(limit_);
-    setCalibration(Calibration{Calibration::Step::chargeFull, saved, std::nullopt});
+    // A cycle whose state (the person's limit in it) is not stored does not start; a running
+    // top-up goes on.
+    const std::optional<Calibration> started = Calibration{Calibration::Step::chargeFull, saved, std::nullopt};
+    if (!writes_.setCodable(started, kCalibrationKey)) {
+        emit changed();
+        return;
+    }
+    calibration_ = started;
+    emit changed();
     setTopUpRestoreLimit(std::nullopt);
     calibrationRetryWaits_ = false;
     setLimit(100);
@@ -398,9 +412,11 @@ void BatteryManager::stopCalibration()
     if (dischargeTarget_ >= 1)
         stopDischarge();
     // Should macOS refuse the limit now, it is put back as after a top-up, when the battery is
-    // full, rather than lost.
-    if (!setLimit(saved) && limitSupported_ && limit_ != saved)
-        setTopUpRestoreLimit(saved);
+    // full, rather than lost; by this run at least, should the store not take it either.
+    if (!setLimit(saved) && limitSupported_ && limit_ != saved && !setTopUpRestoreLimit(saved)) {
+        topUpRestoreLimit_ = saved;
+        emit changed();
+    }
 }
 
 void BatteryManager::advanceCalibration()

@@ -3,6 +3,7 @@
 // the smart battery's figures, macOS's charge limit, the one-time top-up, the calibration
 // cycle, the 24-hour history and the privileged helper's discharge. One instance, made by the
 // hub; everything runs on the main thread.
+#include "app/SettingWrites.h"
 #include "battery/BatteryHistory.h"
 #include "battery/BatteryLive.h"
 #include "battery/BatteryTypes.h"
@@ -63,6 +64,9 @@ public:
     // The last refused request's message; the battery page also leaves a failed removal here.
     void setActionError(std::optional<QString> value);
     std::optional<int> topUpRestoreLimit() const { return topUpRestoreLimit_; }
+    // Set when the settings store refused the top-up's or the cycle's state; cleared by the
+    // next of them it takes.
+    const std::optional<QString>& settingsError() const { return writes_.error(); }
 
     BatteryLive& live() { return *live_; }
     HelperClient& helper() { return *helper_; }
@@ -103,7 +107,8 @@ private:
         emit changed();
     }
     void setCalibration(std::optional<Calibration> value);
-    void setTopUpRestoreLimit(std::optional<int> value);
+    // False, with the field unchanged and settingsError() set, when the store refused it.
+    bool setTopUpRestoreLimit(std::optional<int> value);
 
     batterytexts::State textState() const;
     void refreshLimit();
@@ -134,6 +139,7 @@ private:
     std::optional<Calibration> calibration_;
     std::optional<QString> actionError_;
     std::optional<int> topUpRestoreLimit_;
+    SettingWrites writes_; // "battery.calibration" and "battery.topUp"
 
     BatteryLive* live_;
     HelperClient* helper_;

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/PowerSources.h"
 #include "platform/SystemSettings.h"
+#include "platform/UserDefaults.h"
 #include "showcase/ShowcaseMode.h"
 #include "platform/sim/Battery.h"
 #include "platform/sim/ChargeLimit.h"
@@ -492,6 +493,40 @@ TEST_F(BatteryManagerTest, StoppingMidWayRestoresTheUsersLimit)
     advance(20 * 60);
     EXPECT_EQ(m.limit(), 85);
     EXPECT_FALSE(m.topUpRestoreLimit());
+}
+
+// A step the full settings store refuses still moves the cycle on, and says it was not saved;
+// the stored cycle keeps the person's limit, so a restart resumes it and ends with that limit.
+TEST_F(BatteryManagerTest, ACycleStepTheFullStoreRefusesGoesOnAndTheUsersLimitIsKept)
+{
+    ASSERT_TRUE(start().setLimit(80));
+    manager->startCalibration();
+    advance(20 * 60);
+    ASSERT_EQ(manager->calibration()->step, Step::discharge);
+
+    auto& store = Prefs::d();
+    store.set("filler", QString());
+    store.set("filler", QString(platform::UserDefaults::kMaxFileBytes - store.storedBytes(), u'x'));
+    const QVariant stored = store.object("battery.calibration");
+    sim::battery::setPercent(16);
+    advance(30);
+    EXPECT_EQ(manager->calibration()->step, Step::rechargeFull);
+    EXPECT_EQ(manager->settingsError(), "Ayar kaydedilemedi: ayarlar dosyası en büyük boyutunda.");
+    EXPECT_EQ(store.object("battery.calibration"), stored) << "the step before stays stored, with the limit 80";
+
+    // A restart resumes the cycle stored.
+    sim::battery::setPercent(16);
+    restart();
+    ASSERT_TRUE(manager->calibration());
+    EXPECT_EQ(manager->calibration()->savedLimit, 80);
+    store.remove("filler");
+    advance(84 * 60);
+    EXPECT_EQ(manager->calibration()->step, Step::hold);
+    EXPECT_FALSE(manager->settingsError()) << "a later step stored clears it";
+    advance(3600 + 60);
+    EXPECT_FALSE(manager->calibration());
+    EXPECT_EQ(manager->limit(), 80);
+    EXPECT_EQ(sim::chargelimit::limit(), 80);
 }
 
 TEST_F(BatteryManagerTest, OpensTheSystemBatterySettings)

@@ -5,6 +5,8 @@
 #include "app/Prefs.h"
 #include "app/SettingWrites.h"
 #include "automation/KVMPage.h"
+#include "battery/BatteryActionTiles.h"
+#include "battery/BatteryManager.h"
 #include "design/Controls.h"
 #include "design/Rows.h"
 #include "design/SegmentedChoice.h"
@@ -98,10 +100,15 @@ TEST_F(RefusedSettingsTest, EachManagerKeepsTheStoredValueAndReportsTheRefusal)
     app.bundleID = "com.example.player";
     app.name = "Player";
 
+    // A top-up or a cycle needs a limit below 100 to lift; it lifts it only once the limit to put
+    // back is stored.
+    ASSERT_TRUE(h.battery.setLimit(80));
+
     using Error = std::function<std::optional<QString>()>;
     const Error scrollError = [&] { return h.scroll.settingsError(); };
     const Error sleepError = [&] { return h.sleep.settingsError(); };
     const Error displayError = [&] { return h.display.settingsError(); };
+    const Error batteryError = [&] { return BatteryActionTiles::errorText(h.battery); }; // as the tiles show it
     const struct {
         const char* key;
         std::function<void()> change;
@@ -138,6 +145,10 @@ TEST_F(RefusedSettingsTest, EachManagerKeepsTheStoredValueAndReportsTheRefusal)
          [&] { return int(h.automation.profiles().size()); }, [&] { return h.automation.settingsError(); }},
         {"audio.apps", [&] { h.appAudio.setVolume(30, app); }, [&] { return h.appAudio.setting(app).volume; },
          [&] { return h.appAudio.error(); }},
+        {"battery.topUp", [&] { h.battery.startTopUp(); },
+         [&] { return QVariantList{h.battery.limit(), bool(h.battery.topUpRestoreLimit())}; }, batteryError},
+        {"battery.calibration", [&] { h.battery.startCalibration(); },
+         [&] { return QVariantList{h.battery.limit(), bool(h.battery.calibration())}; }, batteryError},
     };
     auto& store = Prefs::d();
     for (const auto& c : cases) {
@@ -160,6 +171,9 @@ TEST_F(RefusedSettingsTest, EachManagerKeepsTheStoredValueAndReportsTheRefusal)
     ASSERT_TRUE(h.automation.addProfile());
     EXPECT_EQ(int(h.automation.profiles().size()), profiles + 1);
     EXPECT_FALSE(h.automation.settingsError());
+    h.battery.startTopUp();
+    EXPECT_EQ(h.battery.topUpRestoreLimit(), 80);
+    EXPECT_FALSE(h.battery.settingsError());
 }
 
 // The levels the keys and sliders drive still move, so the keys never go dead; the person is
