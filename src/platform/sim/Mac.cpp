@@ -12,12 +12,14 @@
 #include "platform/sim/ChargeLimit.h"
 #include "platform/sim/Launchd.h"
 #include "platform/sim/LoginItems.h"
+#include "platform/sim/Power.h"
 #include "platform/sim/PowerSources.h"
 #include "platform/sim/Smc.h"
 #include "platform/sim/SimAudio.h"
 #include "platform/sim/EventSystem.h"
 #include "platform/sim/PowerAssertionTable.h"
 #include "platform/sim/Session.h"
+#include "platform/sim/Sleep.h"
 #include "platform/sim/Processes.h"
 #include "platform/sim/Updates.h"
 #include "platform/Log.h"
@@ -53,6 +55,7 @@ void Mac::installParts(const Desk& desk, bool keepShared, const QJsonObject& sta
     Hardware::shared().install(desk, displays);
     chargelimit::reset();
     power::reset();
+    power::resetSleep();
     launchd::reset();
     adminscript::reset(desk.adminPrompt);
     EventSystem::shared().reset();
@@ -111,6 +114,8 @@ Mac::Boot Mac::boot(const Desk& desk, Role role)
             qAddPostRoutine([] { persistence::flush(); });
         events.runDisplayClock();
         windowinput::install();
+        // Someone starts Pelorn at this machine: a sleep its last run left is over.
+        power::wake();
         launchd::bootInstalled();
         deskserver::listen();
     }

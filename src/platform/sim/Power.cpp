@@ -4,6 +4,7 @@
 #include "platform/PowerEvents.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/Session.h"
+#include "platform/sim/Sleep.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace sim::power {
@@ -26,8 +26,6 @@ namespace {
 std::atomic<bool> gSettingCallAvailable{true};
 
 QString portFolder() { return machine::stateFolder() + "/power"; }
-
-std::atomic<int> gSleepsRunning{0};
 
 int counter(const char* key)
 {
@@ -54,14 +52,6 @@ void setPowerManagementAvailable(bool available)
     QJsonObject doc = tx.read("power-events");
     doc["managementUnavailable"] = !available;
     tx.write("power-events", doc);
-}
-
-void waitForSleeps()
-{
-    while (gSleepsRunning.load() > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ::usleep(1000);
-    }
 }
 
 void setSettingCallAvailable(bool available) { gSettingCallAvailable = available; }
@@ -258,15 +248,7 @@ int32_t sleepSystem(uint32_t connection)
 {
     if (connection != 0x7001)
         return int32_t(0xE00002C2);
-    sim::power::addToCounter("sleepRequests", 1);
-    // The system sleeps after the caller returned: the registered processes (this one among
-    // them, answering on its main thread) are told on a thread of the system's own.
-    ++sim::power::gSleepsRunning;
-    std::thread([] {
-        sim::power::sendMessage(kMessageSystemWillSleep);
-        sim::power::sendMessage(kMessageSystemHasPoweredOn);
-        --sim::power::gSleepsRunning;
-    }).detach();
+    sim::power::requestSleep();
     return 0;
 }
 
