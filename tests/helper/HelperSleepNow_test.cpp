@@ -45,7 +45,7 @@ TEST_F(HelperSleepNow, ADischargeSleepsWithTheAdapterOnAndGoesOnAfterTheWake)
     const QJsonObject sleeping = machine();
     ASSERT_TRUE(sleeping.contains("sleptAt"));
     EXPECT_FALSE(sleeping.contains("wokeAt"));
-    EXPECT_TRUE(sim::deskcommands::run({"status"}).out.contains("machine: asleep, slept at "));
+    EXPECT_TRUE(sim::deskcommands::run({"status"}).out.contains("machine: asleep since "));
 
     const sim::deskcommands::Outcome woken = sim::deskcommands::run({"wake"});
     EXPECT_EQ(woken.status, 0) << woken.err.toStdString();

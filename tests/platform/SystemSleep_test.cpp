@@ -70,7 +70,7 @@ TEST_F(SystemSleep, TheMachineSleepsUntilAKeyAButtonThePointerOrTheDeskWakesIt)
         EXPECT_EQ(int(darkScreens().size()), screens) << "every screen dark";
         const QJsonObject asleep = machine();
         EXPECT_TRUE(asleep["asleep"].toBool());
-        EXPECT_TRUE(desk({"status"}).contains("machine: asleep, slept at "));
+        EXPECT_TRUE(desk({"status"}).contains("machine: asleep since "));
         advance(3600);
         EXPECT_TRUE(machine()["asleep"].toBool()) << "an hour later, untouched, it sleeps on";
         sleepNow(); // asked again while asleep: counted, nothing more

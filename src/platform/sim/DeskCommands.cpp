@@ -187,11 +187,15 @@ QString human(const QJsonObject& s)
     for (const QJsonValue& a : s["powerAssertions"].toArray())
         t += QString(", %1 (%2)").arg(a["type"].toString(), a["name"].toString());
     t += "\n";
-    t += "machine: " + (s["asleep"].toBool() ? QString("asleep") : QString("awake"));
-    for (auto [key, label] : {std::pair{"sleptAt", "slept at"}, std::pair{"wokeAt", "woke at"}})
-        if (s.contains(key))
-            t += QString(", %1 %2").arg(label, QDateTime::fromString(s[key].toString(), Qt::ISODate).toLocalTime().toString("yyyy-MM-dd HH:mm:ss"));
-    t += "\n";
+    const auto local = [&](const char* key) {
+        return QDateTime::fromString(s[key].toString(), Qt::ISODate).toLocalTime().toString("yyyy-MM-dd HH:mm:ss");
+    };
+    if (s["asleep"].toBool())
+        t += QString("machine: asleep since %1\n").arg(local("sleptAt"));
+    else if (s.contains("wokeAt"))
+        t += QString("machine: awake, slept at %1, woke at %2\n").arg(local("sleptAt"), local("wokeAt"));
+    else
+        t += "machine: awake\n";
     t += QString("input access: %1, event taps %2, posted events %3\n")
              .arg(s["inputAccess"].toBool() ? "granted" : "not granted")
              .arg(s["eventTaps"].toInt())
