@@ -1,17 +1,25 @@
 // The machine told to sleep stays asleep, its screens dark, until the person's hand or the desk
 // wakes it; the machine's status says when it slept and woke.
+#include "platform/DisplayLink.h"
 #include "platform/DisplayServices.h"
 #include "platform/PowerEvents.h"
+#include "platform/RunLoop.h"
 #include "platform/Windowing.h"
 #include "platform/sim/DeskCommands.h"
+#include "platform/sim/EventSystem.h"
 #include "platform/sim/Power.h"
 #include "support/SimTest.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
+#include <atomic>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -110,6 +118,43 @@ TEST_F(SystemSleep, TheHandThatAskedForTheSleepDoesNotUndoIt)
     QTest::mouseMove(dark(), QPoint(260, 230));
     processEvents();
     EXPECT_FALSE(machine()["asleep"].toBool());
+}
+
+// The sleeping machine's screens are dark: its display links get no frames until it wakes.
+TEST_F(SystemSleep, TheScreensRefreshNoMoreUntilTheWake)
+{
+    std::atomic<int> frames{0};
+    std::promise<platform::RunLoop*> made;
+    std::thread thread([&] {
+        made.set_value(&platform::RunLoop::current());
+        platform::RunLoop::current().run();
+    });
+    platform::RunLoop* loop = made.get_future().get();
+    auto link = platform::displaylink::create(1, [&](platform::displaylink::DisplayLink&) { ++frames; });
+    ASSERT_TRUE(link);
+    link->addToRunLoop(*loop);
+    sim::EventSystem::shared().runDisplayClock();
+    const auto framesCome = [&] {
+        const int before = frames;
+        QElapsedTimer t;
+        t.start();
+        while (frames == before && t.elapsed() < 10000)
+            QThread::msleep(5);
+        return frames > before;
+    };
+    EXPECT_TRUE(framesCome());
+
+    sleepNow();
+    QThread::msleep(100); // a frame under way when the screens went dark
+    const int asleep = frames;
+    QThread::msleep(300);
+    EXPECT_EQ(frames, asleep) << "about 36 frames at 120 Hz, had the screen been on";
+    EXPECT_EQ(sim::deskcommands::run({"wake"}).status, 0);
+    EXPECT_TRUE(framesCome());
+
+    link->invalidate();
+    loop->stop();
+    thread.join();
 }
 
 // A test's new machine shows nothing of the last one's sleep, nor of a sleep still on its way.
