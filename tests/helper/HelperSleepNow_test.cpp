@@ -8,6 +8,7 @@
 #include "platform/PowerEvents.h"
 #include "platform/sim/DeskCommands.h"
 #include "platform/sim/Power.h"
+#include "platform/sim/Sleep.h"
 
 #include <QDateTime>
 

@@ -8,6 +8,7 @@
 #include "platform/sim/DeskCommands.h"
 #include "platform/sim/EventSystem.h"
 #include "platform/sim/Power.h"
+#include "platform/sim/Sleep.h"
 #include "support/SimTest.h"
 
 #include <QApplication>

@@ -14,6 +14,7 @@
 #include "platform/sim/Power.h"
 #include "platform/sim/PowerAssertionTable.h"
 #include "platform/sim/PowerSources.h"
+#include "platform/sim/Sleep.h"
 #include "platform/sim/SimAudio.h"
 #include "platform/sim/Updates.h"
 

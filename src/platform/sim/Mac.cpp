@@ -12,7 +12,6 @@
 #include "platform/sim/ChargeLimit.h"
 #include "platform/sim/Launchd.h"
 #include "platform/sim/LoginItems.h"
-#include "platform/sim/Power.h"
 #include "platform/sim/PowerSources.h"
 #include "platform/sim/Smc.h"
 #include "platform/sim/SimAudio.h"

@@ -4,7 +4,6 @@
 #include "platform/PowerEvents.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/Session.h"
-#include "platform/sim/Sleep.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +42,6 @@ void addToCounter(const char* key, int delta)
 
 } // namespace
 
-int sleepRequests() { return counter("sleepRequests"); }
 int openConnections() { return counter("openConnections"); }
 
 void setPowerManagementAvailable(bool available)
@@ -241,20 +239,12 @@ uint32_t findPowerManagement()
             return 0;
     }
     sim::power::addToCounter("openConnections", 1);
-    return 0x7001;
-}
-
-int32_t sleepSystem(uint32_t connection)
-{
-    if (connection != 0x7001)
-        return int32_t(0xE00002C2);
-    sim::power::requestSleep();
-    return 0;
+    return sim::power::kManagementConnection;
 }
 
 void serviceClose(uint32_t connection)
 {
-    if (connection == 0x7001)
+    if (connection == sim::power::kManagementConnection)
         sim::power::addToCounter("openConnections", -1);
 }
 

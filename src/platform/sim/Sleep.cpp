@@ -154,8 +154,8 @@ void fallAsleep(int generation)
     darken();
 }
 
-} // namespace
-
+// Counted; the sleep follows once will-sleep was answered. Nothing more while the machine
+// sleeps or is on its way to sleep.
 void requestSleep()
 {
     {
@@ -180,6 +180,14 @@ void requestSleep()
             }, Qt::QueuedConnection))
             --gSleepsRunning;
     }).detach();
+}
+
+} // namespace
+
+int sleepRequests()
+{
+    machine::Transaction tx;
+    return tx.read("power-events")["sleepRequests"].toInt();
 }
 
 void resetSleep()
@@ -229,3 +237,15 @@ bool wake()
 }
 
 } // namespace sim::power
+
+namespace platform::power {
+
+int32_t sleepSystem(uint32_t connection)
+{
+    if (connection != sim::power::kManagementConnection)
+        return int32_t(0xE00002C2);
+    sim::power::requestSleep();
+    return 0;
+}
+
+} // namespace platform::power
