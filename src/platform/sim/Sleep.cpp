@@ -46,7 +46,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); } // the panel is off
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); } // the display is off
 };
 
 // The person's hands on the sleeping machine: a key, a button, the wheel or a move of the
