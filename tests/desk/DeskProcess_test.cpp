@@ -9,6 +9,7 @@
 #include "support/TestPaths.h"
 #include "support/XServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -506,7 +507,8 @@ TEST_F(DeskProcess, TheMachineLastsAcrossLaunchesAndTheDeskOperatesItOffline)
 
 class DeskHelper : public DeskProcess {
 protected:
-    void installAndDrainUntilUnplugged()
+    // The helper installed from the battery page, and a discharge started there.
+    void installAndDrain()
     {
         deskWithPrompt("allow");
         // Pelorn's own keep-awake off, so that a block on sleep is the discharge's.
@@ -541,7 +543,12 @@ protected:
         EXPECT_TRUE(draining["sleepDisabled"].toBool()) << "the helper's system setting, not an assertion";
         EXPECT_TRUE(helperJob(draining)["installed"].toBool());
         EXPECT_TRUE(walk({QJsonObject{{"see", "Discharge, Stop"}}}).isEmpty()) << "the drain tile offers to stop";
-
+    }
+    void installAndDrainUntilUnplugged()
+    {
+        installAndDrain();
+        if (HasFatalFailure())
+            return;
         // With the cable out the helper's watchdog ends the discharge: the adapter's switch is put
         // back and sleep is allowed again, the tile back to choosing a target.
         ASSERT_EQ(desk({"power", "unplug"}).status, 0);
@@ -574,6 +581,36 @@ TEST_F(DeskHelper, TheHelperChecksPelornWhereInspectionIsRestricted)
     sim::codesign::setInspectionRestricted(true);
     installAndDrainUntilUnplugged();
     ASSERT_TRUE(sim::codesign::inspectionRestricted());
+}
+
+// "Sleep Now" during a discharge: told the system will sleep, the helper switches the adapter on
+// and keeps its target; the machine sleeps until it is woken, and then the discharge goes on.
+TEST_F(DeskHelper, ADischargeSleepsWithTheAdapterOnAndGoesOnAfterTheWake)
+{
+    if (!onScreenWithBus())
+        GTEST_SKIP() << "Xvfb, trayer, dbus-daemon, at-spi2-core or python3-pyatspi is missing (scripts/setup)";
+    installAndDrain();
+    const QString slept = walk({QJsonObject{{"press", "General"}, {"role", "list item"}}, QJsonObject{{"press", "Sleep Now"}}});
+    ASSERT_TRUE(slept.isEmpty()) << slept.toStdString();
+    const auto asleepOnMains = [](const QJsonObject& s) { return s["asleep"].toBool() && s["battery"]["adapterEnabled"].toBool(); };
+    ASSERT_GE(until(asleepOnMains, 15), 0) << desk({"status"}).out.toStdString();
+    EXPECT_TRUE(coveredUntil(true, 10)) << "its screen dark";
+    x->capture(testpaths::buildDir() + "/screens/desk-discharge-asleep.png");
+    QThread::msleep(3000);
+    const QJsonObject sleeping = status();
+    EXPECT_TRUE(asleepOnMains(sleeping)) << "it sleeps on until woken";
+    EXPECT_TRUE(sleeping["sleepBlocked"].toBool()) << "the helper keeps its block on idle sleep";
+
+    ASSERT_EQ(desk({"wake"}).status, 0);
+    const auto drains = [](const QJsonObject& s) {
+        return !s["asleep"].toBool() && !s["battery"]["adapterEnabled"].toBool() && s["sleepBlocked"].toBool();
+    };
+    EXPECT_GE(until(drains, 15), 0) << "the discharge goes on after the wake\n" << desk({"status"}).out.toStdString();
+    EXPECT_TRUE(coveredUntil(false, 10));
+    EXPECT_EQ(status()["sleptAt"], sleeping["sleptAt"]);
+    EXPECT_TRUE(status().contains("wokeAt"));
+    EXPECT_TRUE(walk({QJsonObject{{"press", "Charge Control"}, {"role", "list item"}}, QJsonObject{{"see", "Discharge, Stop"}}}).isEmpty())
+        << "the battery page still shows the discharge";
 }
 
 TEST_F(DeskProcess, ACancelledAdministratorPromptShowsOnTheBatteryPage)
@@ -918,6 +955,50 @@ TEST_F(DeskProcess, ThePersonsHandsAndTheSystemsSettingsReachPelorn)
     EXPECT_EQ(before["appearance"].toString(), "dark");
     EXPECT_EQ(before["accent"].toString(), "red");
     EXPECT_EQ(before["pointer"].toString(), "Yerleşik Retina Ekran") << "the real clicks on the panel took the pointer back";
+}
+
+// The moon button in the panel puts the machine to sleep: every screen dark, until the person's
+// key or mouse or `scripts/desk wake` wakes it; the desk's status says when it slept and woke.
+TEST_F(DeskProcess, TheMachineSleepsUntilAKeyTheMouseOrTheDeskWakesIt)
+{
+    if (!onScreenWithBus())
+        GTEST_SKIP() << "Xvfb, trayer, dbus-daemon, at-spi2-core or python3-pyatspi is missing (scripts/setup)";
+    launch({"-AppleLanguages", "(en)"});
+    int moves = 0;
+    const struct {
+        const char* name;
+        std::function<bool()> wake; // repeated until the screen comes back
+    } ways[] = {
+        {"desk wake", [&] { return desk({"wake"}).status == 0; }},
+        {"a key", [&] { return x->key({"a"}); }},
+        {"the mouse", [&] { return x->movePointer(QPoint(400 + 300 * (++moves % 2), 500)); }},
+    };
+    const auto lit = [](const QImage& s) { return share(s, QRect(QPoint(0, 0), XServer::kScreen), [](QColor c) { return c.lightness() > 30; }); };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(openPanel()) << x->error().toStdString();
+        ASSERT_TRUE(screenUntil([&](const QImage& s) { return lit(s) > 0.05; }, 10, "desk-before-sleep")) << "the panel open";
+        const QString slept = walk({QJsonObject{{"press", "Sleep the Mac now"}}});
+        ASSERT_TRUE(slept.isEmpty()) << slept.toStdString();
+        ASSERT_GE(until([](const QJsonObject& s) { return s["asleep"].toBool(); }, 15), 0) << desk({"status"}).out.toStdString();
+        EXPECT_TRUE(coveredUntil(true, 10));
+        EXPECT_TRUE(screenUntil([&](const QImage& s) { return lit(s) == 0; }, 10, "desk-asleep")) << "the panel and the icon gone dark";
+        QThread::msleep(2000);
+        const QJsonObject sleeping = status();
+        EXPECT_TRUE(sleeping["asleep"].toBool()) << "it sleeps on until woken";
+        EXPECT_TRUE(sleeping.contains("sleptAt"));
+        EXPECT_TRUE(desk({"status"}).out.contains("machine: asleep since ")) << desk({"status"}).out.toStdString();
+
+        EXPECT_TRUE(coveredUntil(false, 15, way.wake));
+        EXPECT_GE(until([](const QJsonObject& s) { return !s["asleep"].toBool(); }, 10), 0);
+        const QJsonObject awake = status();
+        EXPECT_EQ(awake["sleptAt"], sleeping["sleptAt"]);
+        EXPECT_GE(QDateTime::fromString(awake["wokeAt"].toString(), Qt::ISODate).secsTo(QDateTime::currentDateTimeUtc()), 0);
+        EXPECT_GE(QDateTime::fromString(sleeping["sleptAt"].toString(), Qt::ISODate).secsTo(QDateTime::fromString(awake["wokeAt"].toString(), Qt::ISODate)), 2);
+        EXPECT_TRUE(desk({"status"}).out.contains("machine: awake, slept at ")) << desk({"status"}).out.toStdString();
+        EXPECT_TRUE(screenUntil([&](const QImage& s) { return lit(s) > 0; }, 10, "desk-woken")) << "the icon back";
+    }
+    EXPECT_EQ(desk({"wake"}).out, "the Mac is awake already\n");
 }
 
 // The system's own windows close as a Mac's do, on a screen with no window manager to draw a

@@ -24,6 +24,7 @@
 #include "platform/sim/Mac.h"
 #include "platform/sim/Battery.h"
 #include "platform/sim/Power.h"
+#include "platform/sim/Sleep.h"
 #include "platform/sim/SimAudio.h"
 #include "app/Prefs.h"
 #include "support/SimTest.h"

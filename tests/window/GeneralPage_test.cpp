@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/sim/LoginItems.h"
 #include "platform/sim/Power.h"
+#include "platform/sim/Sleep.h"
 #include "platform/sim/Processes.h"
 #include "platform/sim/Session.h"
 #include "showcase/ShowcaseMode.h"

@@ -14,9 +14,11 @@
 #include "platform/sim/Power.h"
 #include "platform/sim/PowerAssertionTable.h"
 #include "platform/sim/PowerSources.h"
+#include "platform/sim/Sleep.h"
 #include "platform/sim/SimAudio.h"
 #include "platform/sim/Updates.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -59,6 +61,9 @@ int keyCode(const QString& key)
 constexpr int kMulticolour = 100;
 const QMap<QString, int> kAccents{{"multicolour", kMulticolour}, {"blue", 4}, {"purple", 5}, {"pink", 6}, {"red", 0},
                                   {"orange", 1}, {"yellow", 2}, {"green", 3}, {"graphite", -1}};
+
+// A sleeping Mac takes the first press as the hand that wakes it.
+const QString kWokenByThePress = "the Mac was asleep: the press woke it";
 
 QString listed(const QStringList& names) { return names.isEmpty() ? "none" : names.join(", "); }
 
@@ -183,6 +188,15 @@ QString human(const QJsonObject& s)
     for (const QJsonValue& a : s["powerAssertions"].toArray())
         t += QString(", %1 (%2)").arg(a["type"].toString(), a["name"].toString());
     t += "\n";
+    const auto local = [&](const char* key) {
+        return QDateTime::fromString(s[key].toString(), Qt::ISODate).toLocalTime().toString("yyyy-MM-dd HH:mm:ss");
+    };
+    if (s["asleep"].toBool())
+        t += QString("machine: asleep since %1\n").arg(local("sleptAt"));
+    else if (s.contains("wokeAt"))
+        t += QString("machine: awake, slept at %1, woke at %2\n").arg(local("sleptAt"), local("wokeAt"));
+    else
+        t += "machine: awake\n";
     t += QString("input access: %1, event taps %2, posted events %3\n")
              .arg(s["inputAccess"].toBool() ? "granted" : "not granted")
              .arg(s["eventTaps"].toInt())
@@ -352,6 +366,8 @@ const std::vector<Command>& commands()
          },
          [](const QStringList& a) {
              using namespace platform::events;
+             if (power::wake())
+                 return ok(kWokenByThePress);
              const ModifierFlags flags = a.size() == 3 ? (kFlagShift | kFlagOption) : 0;
              EventSystem::shared().post(mediaKeyEvent(keyCode(a[1]), true, flags));
              EventSystem::shared().post(mediaKeyEvent(keyCode(a[1]), false, flags));
@@ -365,9 +381,13 @@ const std::vector<Command>& commands()
              return ok();
          },
          [](const QStringList& a) {
+             if (power::wake())
+                 return ok(kWokenByThePress);
              EventSystem::shared().post(wheelEvent(int(*number(a[1], -100, 100))));
              return ok();
          }},
+        {"wake", "wake", [](const QStringList& a) { return words(a, 1); },
+         [](const QStringList&) { return power::wake() ? ok() : ok("the Mac is awake already"); }},
         {"grant", "grant input", [](const QStringList& a) { return words(a, 2, {"input"}); },
          [](const QStringList&) {
              EventSystem::shared().setTrusted(true);
@@ -544,6 +564,15 @@ QJsonObject status()
     s["sleepBlocked"] = disabled || asserted;
     s["sleepDisabled"] = disabled;
     s["powerAssertions"] = held;
+    const power::SleepState sleep = power::sleepState();
+    s["asleep"] = sleep.asleep;
+    const auto time = [](double wall) {
+        return QDateTime::fromMSecsSinceEpoch(qint64(std::round(wall * 1000)), Qt::UTC).toString(Qt::ISODate);
+    };
+    if (sleep.sleptAt)
+        s["sleptAt"] = time(*sleep.sleptAt);
+    if (sleep.wokeAt)
+        s["wokeAt"] = time(*sleep.wokeAt);
     s["inputAccess"] = EventSystem::shared().trusted();
     int taps = 0;
     for (const TapInfo& t : EventSystem::shared().taps())

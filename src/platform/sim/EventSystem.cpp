@@ -72,6 +72,7 @@ struct EventSystem::Impl {
     std::condition_variable served;   // a tap's source joined a run loop
     std::condition_variable linksChanged; // a link started or paused, for the display clock
     bool clockRuns = false;
+    bool framesHeld = false;          // the machine sleeps
     std::mutex deliveryMutex;         // held while one tap's callback runs
 
     bool trusted = false;
@@ -122,6 +123,7 @@ struct EventSystem::Impl {
         postedTotal = 0;
         screens = {ScreenSpec{1u, QRectF(0, 0, 1512, 982), 120.0}};
         mouse = QPointF(756, 491);
+        framesHeld = false;
     }
 
     void enqueue(Pending&& p)
@@ -542,7 +544,8 @@ void EventSystem::runDisplayClock()
     std::thread([this] {
         platform::setThreadName("sim.vsync");
         const auto running = [this] {
-            return std::any_of(d->links.begin(), d->links.end(), [](auto& l) { return l->valid && !l->paused && l->loop; });
+            return !d->framesHeld
+                   && std::any_of(d->links.begin(), d->links.end(), [](auto& l) { return l->valid && !l->paused && l->loop; });
         };
         auto next = std::chrono::steady_clock::now();
         for (;;) {
@@ -567,6 +570,15 @@ void EventSystem::runDisplayClock()
             std::this_thread::sleep_until(next);
         }
     }).detach();
+}
+
+void EventSystem::holdFrames(bool held)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->framesHeld = held;
+    }
+    d->linksChanged.notify_all();
 }
 
 void EventSystem::linksChanged()

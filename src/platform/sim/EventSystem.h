@@ -87,6 +87,8 @@ public:
     // On a running machine (not under test) the screens refresh by themselves: the running
     // links get their frames at the screen's rate on a clock thread, which sleeps while none runs.
     void runDisplayClock();
+    // While the machine sleeps its screens are dark: the clock gives no frames until it wakes.
+    void holdFrames(bool held);
     void linksChanged(); // for the links
     // Seconds the link callbacks of the last stepped frame took on their threads.
     double lastFrameSeconds() const;

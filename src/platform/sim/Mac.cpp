@@ -18,6 +18,7 @@
 #include "platform/sim/EventSystem.h"
 #include "platform/sim/PowerAssertionTable.h"
 #include "platform/sim/Session.h"
+#include "platform/sim/Sleep.h"
 #include "platform/sim/Processes.h"
 #include "platform/sim/Updates.h"
 #include "platform/Log.h"
@@ -53,6 +54,7 @@ void Mac::installParts(const Desk& desk, bool keepShared, const QJsonObject& sta
     Hardware::shared().install(desk, displays);
     chargelimit::reset();
     power::reset();
+    power::resetSleep();
     launchd::reset();
     adminscript::reset(desk.adminPrompt);
     EventSystem::shared().reset();
@@ -111,6 +113,8 @@ Mac::Boot Mac::boot(const Desk& desk, Role role)
             qAddPostRoutine([] { persistence::flush(); });
         events.runDisplayClock();
         windowinput::install();
+        // Someone starts Pelorn at this machine: a sleep its last run left is over.
+        power::wake();
         launchd::bootInstalled();
         deskserver::listen();
     }

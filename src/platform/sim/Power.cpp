@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace sim::power {
@@ -26,8 +25,6 @@ namespace {
 std::atomic<bool> gSettingCallAvailable{true};
 
 QString portFolder() { return machine::stateFolder() + "/power"; }
-
-std::atomic<int> gSleepsRunning{0};
 
 int counter(const char* key)
 {
@@ -45,7 +42,6 @@ void addToCounter(const char* key, int delta)
 
 } // namespace
 
-int sleepRequests() { return counter("sleepRequests"); }
 int openConnections() { return counter("openConnections"); }
 
 void setPowerManagementAvailable(bool available)
@@ -54,14 +50,6 @@ void setPowerManagementAvailable(bool available)
     QJsonObject doc = tx.read("power-events");
     doc["managementUnavailable"] = !available;
     tx.write("power-events", doc);
-}
-
-void waitForSleeps()
-{
-    while (gSleepsRunning.load() > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ::usleep(1000);
-    }
 }
 
 void setSettingCallAvailable(bool available) { gSettingCallAvailable = available; }
@@ -251,28 +239,12 @@ uint32_t findPowerManagement()
             return 0;
     }
     sim::power::addToCounter("openConnections", 1);
-    return 0x7001;
-}
-
-int32_t sleepSystem(uint32_t connection)
-{
-    if (connection != 0x7001)
-        return int32_t(0xE00002C2);
-    sim::power::addToCounter("sleepRequests", 1);
-    // The system sleeps after the caller returned: the registered processes (this one among
-    // them, answering on its main thread) are told on a thread of the system's own.
-    ++sim::power::gSleepsRunning;
-    std::thread([] {
-        sim::power::sendMessage(kMessageSystemWillSleep);
-        sim::power::sendMessage(kMessageSystemHasPoweredOn);
-        --sim::power::gSleepsRunning;
-    }).detach();
-    return 0;
+    return sim::power::kManagementConnection;
 }
 
 void serviceClose(uint32_t connection)
 {
-    if (connection == 0x7001)
+    if (connection == sim::power::kManagementConnection)
         sim::power::addToCounter("openConnections", -1);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The simulated system power: the system power settings (shared machine state) and the delivery
-// of sleep and wake messages to the processes that registered for them. The power sources and
-// the smart battery are described in sim/PowerSources.h.
+// of sleep and wake messages to the processes that registered for them. Sleep on request is in
+// sim/Sleep.h, the power sources and the smart battery in sim/PowerSources.h.
 //
 // A registered process listens on a local socket "<sim root>/.sim/power/<pid>"; sendMessage
 // plays the system: it hands the message to every registered process and, for can-sleep and
@@ -22,14 +22,11 @@ struct Allowed {
 QList<qint64> sendMessage(quint32 message, int timeoutMs = 10000);
 QList<Allowed> allowedChanges(); // every allow call, oldest first, across processes
 
-// Sleep on request. A request is recorded, then the system goes to sleep and wakes on a thread
-// of its own: will-sleep, then has-powered-on, reach every registered process.
-int sleepRequests();
 // Makes opening the power-management connection fail (for this sim root).
 void setPowerManagementAvailable(bool available);
 int openConnections(); // power-management connections not closed yet
-// Waits until every sleep started so far has woken again, serving this thread's events.
-void waitForSleeps();
+// The one power-management connection the system hands out.
+constexpr uint32_t kManagementConnection = 0x7001;
 
 QVariant systemSetting(const QString& key);
 int settingWrites(const QString& key); // how often the setting was written, across processes
