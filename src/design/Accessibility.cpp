@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QEvent>
+#include <QFocusFrame>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
@@ -65,14 +66,17 @@ protected:
     }
 };
 
-FaceHolder* holderOf(QObject* object)
+// Not findChild: without a meta-object of its own a holder would match any child.
+template <class Holder>
+Holder* childOfType(QObject* object)
 {
-    // Not findChild: without a meta-object of its own the holder would match any child.
     for (QObject* child : object->children())
-        if (auto* holder = dynamic_cast<FaceHolder*>(child))
+        if (auto* holder = dynamic_cast<Holder*>(child))
             return holder;
     return nullptr;
 }
+
+FaceHolder* holderOf(QObject* object) { return childOfType<FaceHolder>(object); }
 
 class Described : public QAccessibleWidget {
 public:
@@ -647,22 +651,17 @@ public:
     QPointer<QWidget> around;
 };
 
-RingOutline* ringOutlineOf(QObject* object)
-{
-    for (QObject* child : object->children())
-        if (auto* outline = dynamic_cast<RingOutline*>(child))
-            return outline;
-    return nullptr;
-}
+RingOutline* ringOutlineOf(QObject* object) { return childOfType<RingOutline>(object); }
 
 // One transparent widget laid over the focused control and the margin around it, which the
 // control itself cannot paint: a child of the nearest scrolled page or window, so it moves
-// and is clipped with the control, and above its siblings.
-class RingFrame : public QWidget {
+// and is clipped with the control, and above its siblings. A focus frame to Qt, so assistive
+// technology passes over it; it places and draws itself.
+class RingFrame : public QFocusFrame {
 public:
     static constexpr int kMargin = int(kRingGap + kRingWidth) + 1;
 
-    explicit RingFrame(QWidget* parent) : QWidget(parent)
+    explicit RingFrame(QWidget* parent) : QFocusFrame(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);

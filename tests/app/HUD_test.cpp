@@ -6,6 +6,7 @@
 #include "platform/sim/Mac.h"
 #include "platform/sim/Session.h"
 #include "support/SimTest.h"
+#include "support/Contrast.h"
 
 #include <QApplication>
 #include <QImage>
@@ -199,17 +200,6 @@ TEST_F(HUDTest, GlassSettingsApplyAtTheNextShow)
     HUD::shared().show("speaker.wave.2.fill", "", 10);
     ASSERT_TRUE(view()->glassTint().has_value());
     EXPECT_EQ(*view()->glassTint(), view()->palette().color(QPalette::Window)) << "solid: an opaque-looking glass";
-}
-
-// WCAG's contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
 // Nothing behind the indicator is blurred: over a black, a white and a busy backdrop, in either
