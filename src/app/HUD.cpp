@@ -22,6 +22,10 @@ constexpr double kSpacing = 10;
 constexpr double kSymbolWidth = 18;
 constexpr double kNumberWidth = 26;
 constexpr double kBarHeight = 5;
+// Nothing behind the indicator is blurred, so an underlay of the window's colour keeps what
+// shows through to 15 %: over black, white or a busy picture the number keeps 4.5:1 and the
+// symbol and bar 3:1.
+constexpr double kUnderlay = 0.85;
 
 double trackWidth(double width) { return width - 2 * kPadding - kSymbolWidth - kNumberWidth - 2 * kSpacing; }
 
@@ -78,6 +82,8 @@ QWidget* HUD::makePanel()
 void HUD::applyStyle()
 {
     auto* view = static_cast<HUDView*>(panel_);
+    // The system's appearance, as every window of the application takes it.
+    view->setPalette(Theme::appearancePalette(Theme::systemIsDark()));
     const GlassStyle style = GlassStyle::current();
     if (style == GlassStyle::solid)
         view->setGlassTint(view->palette().color(QPalette::Window));
@@ -194,6 +200,7 @@ void HUDView::paintEvent(QPaintEvent*)
     QPainterPath capsule;
     capsule.addRoundedRect(QRectF(rect()), 22, 22);
     const KVMGlass glass = kvmGlass(capsule, tint_, false);
+    p.fillPath(capsule, withAlpha(palette().color(QPalette::Window), kUnderlay));
     glass.paintBackground(p, this);
 
     const double midY = height() / 2.0;

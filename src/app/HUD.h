@@ -77,6 +77,7 @@ public:
     QVariantAnimation* numberAnimation() const { return number_->animation(); }
     const NumericRoll& numberRoll() const { return *number_; }
     QVariantAnimation* symbolAnimation() const { return symbol_->animation(); }
+    QVariantAnimation* levelAnimation() const { return levelAnimation_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -97,7 +97,7 @@ void ProfileList::paintRow(QPainter& p, int index, const QRectF& r)
         p.fillPath(shape, primaryColor(this, 0.1));
     }
     if (showsFocusOn(index)) {
-        p.setPen(QPen(kvmAccent(this), 2));
+        p.setPen(QPen(design::a11y::focusRingColor(this), design::a11y::kRingWidth));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 11, 11);
     }

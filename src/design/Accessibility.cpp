@@ -2,13 +2,16 @@
 
 #include "design/Theme.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QMenu>
 #include <QEvent>
+#include <QFocusFrame>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPainterPath>
 #include <QPointer>
 #include <QSlider>
@@ -63,14 +66,17 @@ protected:
     }
 };
 
-FaceHolder* holderOf(QObject* object)
+// Not findChild: without a meta-object of its own a holder would match any child.
+template <class Holder>
+Holder* childOfType(QObject* object)
 {
-    // Not findChild: without a meta-object of its own the holder would match any child.
     for (QObject* child : object->children())
-        if (auto* holder = dynamic_cast<FaceHolder*>(child))
+        if (auto* holder = dynamic_cast<Holder*>(child))
             return holder;
     return nullptr;
 }
+
+FaceHolder* holderOf(QObject* object) { return childOfType<FaceHolder>(object); }
 
 class Described : public QAccessibleWidget {
 public:
@@ -557,12 +563,248 @@ void paintFocusRing(QPainter& p, const QWidget* widget, const QPainterPath& shap
         return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(1.0);
+    p.setOpacity(1.0); // a translucent ring falls below 3:1
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(kvmAccent(widget), 2)); // opaque: a lighter ring falls below 3:1 on a light card
+    p.setPen(QPen(focusRingColor(widget), kRingWidth));
     p.drawPath(shape);
     p.restore();
 }
+
+namespace {
+
+// `top` laid over the opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+} // namespace
+
+std::vector<QColor> ringSurfaces(const QColor& accent, bool dark)
+{
+    const QPalette palette = Theme::appearancePalette(dark);
+    const QColor window = palette.color(QPalette::Window);
+    const QColor primary = palette.color(QPalette::WindowText);
+    const auto primaryAt = [&](qreal opacity) { return withAlpha(primary, opacity); };
+    // The glass bodies of the clear, regular and solid styles.
+    const QColor bodies[] = {dark ? QColor(255, 255, 255, 18) : QColor(255, 255, 255, 60),
+                             dark ? QColor(46, 46, 50, 190) : QColor(248, 248, 250, 190), primaryAt(0.06)};
+    // The sidebar's selected row, a pill of the accent.
+    std::vector<QColor> all{window, palette.color(QPalette::Button), over(withAlpha(accent, dark ? 0.45 : 0.22), window)};
+    for (const QColor& body : bodies) {
+        for (const QColor& card : {over(body, window), over(withAlpha(accent, 0.14), over(body, window))}) {
+            all.push_back(card);
+            all.push_back(over(body, card));              // a glass button on the card
+            all.push_back(over(primaryAt(0.10), card));   // a hovered or selected row
+        }
+    }
+    return all;
+}
+
+QColor focusRingColor(const QColor& accent, bool dark)
+{
+    const std::vector<QColor> surfaces = ringSurfaces(accent, dark);
+    const QColor toward = dark ? QColor(Qt::white) : QColor(Qt::black);
+    // A little above 3: the ring's antialiased edge and rounding take some of it.
+    constexpr double kWanted = 3.1;
+    for (int step = 0; step <= 50; ++step) {
+        const qreal t = step / 50.0;
+        const QColor ring = QColor::fromRgbF(float(accent.redF() + (toward.redF() - accent.redF()) * t),
+                                             float(accent.greenF() + (toward.greenF() - accent.greenF()) * t),
+                                             float(accent.blueF() + (toward.blueF() - accent.blueF()) * t));
+        bool enough = true;
+        for (const QColor& s : surfaces)
+            enough = enough && contrastRatio(ring, s) >= kWanted;
+        if (enough)
+            return ring;
+    }
+    return toward;
+}
+
+QColor focusRingColor(const QWidget* widget) { return focusRingColor(kvmAccent(widget), isDark(widget)); }
+
+namespace {
+
+// Carries a widget's ring outline; a child, so it goes with the widget.
+class RingOutline : public QObject {
+public:
+    RingOutline(QWidget* widget, Outline outline, QWidget* around)
+        : QObject(widget), outline(std::move(outline)), around(around ? around : widget)
+    {
+    }
+    Outline outline;
+    QPointer<QWidget> around;
+};
+
+RingOutline* ringOutlineOf(QObject* object) { return childOfType<RingOutline>(object); }
+
+// One transparent widget laid over the focused control and the margin around it, which the
+// control itself cannot paint: a child of the nearest scrolled page or window, so it moves
+// and is clipped with the control, and above its siblings. A focus frame to Qt, so assistive
+// technology passes over it; it places and draws itself.
+class RingFrame : public QFocusFrame {
+public:
+    static constexpr int kMargin = int(kRingGap + kRingWidth) + 1;
+
+    explicit RingFrame(QWidget* parent) : QFocusFrame(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        followTheme(this);
+    }
+
+    QWidget* target() const { return target_; }
+
+    void setTarget(QWidget* target, RingOutline* outline)
+    {
+        for (QObject* watched : std::as_const(watched_))
+            if (watched)
+                watched->removeEventFilter(this);
+        watched_.clear();
+        target_ = target;
+        outline_ = outline;
+        if (!target_) {
+            hide();
+            return;
+        }
+        QWidget* host = target_->window();
+        for (QWidget* up = target_; up && !up->isWindow(); up = up->parentWidget()) {
+            watched_.push_back(up);
+            up->installEventFilter(this);
+            QWidget* parent = up->parentWidget();
+            if (parent && qobject_cast<QAbstractScrollArea*>(parent->parentWidget())
+                && static_cast<QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent) {
+                host = parent;
+                break;
+            }
+        }
+        if (parentWidget() != host)
+            setParent(host);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+            place();
+            break;
+        case QEvent::ParentChange:
+            setTarget(target_, outline_);
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!target_ || !outline_ || !outline_->outline)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(outline_->around->mapTo(window(), QPoint()) - mapTo(window(), QPoint()));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(focusRingColor(target_), kRingWidth));
+        p.drawPath(outline_->outline(kRingGap + kRingWidth / 2));
+    }
+
+private:
+    void place()
+    {
+        QWidget* around = outline_ ? outline_->around.data() : nullptr;
+        if (!target_ || !around || !parentWidget() || !target_->isVisible()) {
+            hide();
+            return;
+        }
+        const QPoint at = around->mapTo(window(), QPoint()) - parentWidget()->mapTo(window(), QPoint());
+        setGeometry(QRect(at, around->size()).adjusted(-kMargin, -kMargin, kMargin, kMargin));
+        raise();
+        show();
+        update();
+    }
+
+    QPointer<QWidget> target_;
+    QPointer<RingOutline> outline_;
+    std::vector<QPointer<QObject>> watched_;
+};
+
+QPointer<RingFrame>& ringFrameRef()
+{
+    static QPointer<RingFrame> frame;
+    return frame;
+}
+
+void followFocus(QWidget* now)
+{
+    RingOutline* outline = now ? ringOutlineOf(now) : nullptr;
+    QPointer<RingFrame>& frame = ringFrameRef();
+    if (!outline || !outline->around) {
+        if (frame)
+            frame->setTarget(nullptr, nullptr);
+        return;
+    }
+    if (!frame)
+        frame = new RingFrame(now->window()); // goes with the window it was made in
+    frame->setTarget(now, outline);
+}
+
+} // namespace
+
+void ringOutside(QWidget* widget, Outline outline, QWidget* around)
+{
+    if (!outline) {
+        QWidget* ringed = around ? around : widget;
+        outline = [ringed](qreal outset) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(ringed->rect()).adjusted(-outset, -outset, outset, outset), 4 + outset,
+                                4 + outset);
+            return path;
+        };
+    }
+    if (RingOutline* existing = ringOutlineOf(widget)) {
+        existing->outline = std::move(outline);
+        existing->around = around ? around : widget;
+    } else {
+        new RingOutline(widget, std::move(outline), around);
+    }
+    static const bool following = [] {
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) { followFocus(now); });
+        return true;
+    }();
+    Q_UNUSED(following);
+    if (widget->hasFocus())
+        followFocus(widget);
+}
+
+QWidget* ringedWidget()
+{
+    const QPointer<RingFrame>& frame = ringFrameRef();
+    return frame && frame->target() && frame->isVisible() ? frame->target() : nullptr;
+}
+
+QWidget* ringFrame() { return ringFrameRef().data(); }
 
 void announceState(QWidget* widget, QAccessible::State changed)
 {

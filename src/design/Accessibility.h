@@ -8,8 +8,10 @@
 #include "design/Bindings.h"
 
 #include <QAccessible>
+#include <QColor>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QPainter;
 class QPainterPath;
@@ -89,8 +91,30 @@ void announceItemSelection(QWidget* widget, int index);
 void announceState(QWidget* widget, QAccessible::State changed);
 void announceValue(QWidget* widget, double value);
 
-// The keyboard focus ring around `shape`, in the accent of the window the widget is in; draws
-// nothing unless the widget has focus. Called last in a control's paint.
+// The keyboard focus ring around `shape`, in `focusRingColor`; draws nothing unless the widget
+// has focus. Called last in the paint of a control whose ring lies inside it (a row of a list,
+// around what is not filled).
 void paintFocusRing(QPainter& p, const QWidget* widget, const QPainterPath& shape);
+
+// The colour of every focus ring: the accent of the window the widget is in, darkened (light
+// appearance) or lightened (dark) as far as it must go to stand 3:1 against every surface a
+// control sits on in that appearance, whatever the accent.
+QColor focusRingColor(const QWidget* widget);
+QColor focusRingColor(const QColor& accent, bool dark);
+// The surfaces that colour is held against: the window, cards and buttons of each glass style,
+// a hovered or selected row on them, the glass tinted with the accent.
+std::vector<QColor> ringSurfaces(const QColor& accent, bool dark);
+inline constexpr qreal kRingGap = 2;   // of the surface, between a control and its ring
+inline constexpr qreal kRingWidth = 2;
+
+// A control's outline in its own coordinates, grown by `outset` points on every side.
+using Outline = std::function<QPainterPath(qreal outset)>;
+// While `widget` has the keyboard focus, a ring is drawn outside `around` (default: the widget)
+// along `outline` (default: its rectangle), with a gap of the surface between: it stands apart
+// from a filled control (an accent fill, a switch that is on) as well as from the card.
+void ringOutside(QWidget* widget, Outline outline = {}, QWidget* around = nullptr);
+// The widget the ring is drawn around now, and its frame, for tests (null: no ring shown).
+QWidget* ringedWidget();
+QWidget* ringFrame();
 
 } // namespace design::a11y

@@ -1,5 +1,6 @@
 #include "design/Buttons.h"
 
+#include "design/Accessibility.h"
 #include "design/Glass.h"
 #include "design/Paint.h"
 #include "design/Shapes.h"
@@ -52,6 +53,14 @@ GlassButton::GlassButton(const QString& text, const QString& symbol, Form form, 
     setFont(design::bodyFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     followTheme(this);
+    design::a11y::ringOutside(this, [this](qreal outset) {
+        const QRectF r = QRectF(rect()).adjusted(-outset, -outset, outset, outset);
+        if (form_ != Form::plain)
+            return capsule(r);
+        QPainterPath path;
+        path.addRoundedRect(r, 4 + outset, 4 + outset);
+        return path;
+    });
 }
 
 void GlassButton::setForm(Form form)
@@ -209,14 +218,6 @@ void GlassButton::paintEvent(QPaintEvent*)
 
     if (glass)
         glass->paintOverlay(p, this);
-    if (hasFocus() && form_ != Form::plain) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(withAlpha(kvmAccent(this), 0.7), 2));
-        p.drawPath(capsule(QRectF(rect()).adjusted(1, 1, -1, -1)));
-    } else if (hasFocus()) {
-        p.setPen(QPen(withAlpha(kvmAccent(this), 0.7), 1.5));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
-    }
 }
 
 // ---- DrawnButton
@@ -252,7 +253,7 @@ void DrawnButton::paint(QPainter& p, const QWidget* widget, const QRectF& box) c
     glass.paintOverlay(p, widget);
     if (focused) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(withAlpha(kvmAccent(widget), 0.7), 2));
+        p.setPen(QPen(design::a11y::focusRingColor(widget), design::a11y::kRingWidth));
         p.drawPath(capsule(box.adjusted(1, 1, -1, -1)));
     }
     p.restore();

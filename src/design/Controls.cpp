@@ -50,6 +50,9 @@ CheckBox::CheckBox(QString title, BoolBinding isOn, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(title_);
     followTheme(this);
+    design::a11y::ringOutside(this, [this](qreal outset) {
+        return continuousRoundedRect(boxRect().adjusted(-outset, -outset, outset, outset), 4 + outset);
+    });
 }
 
 void CheckBox::setTitle(const QString& title)
@@ -88,7 +91,6 @@ void CheckBox::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawPath(continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3.5));
     }
-    design::a11y::paintFocusRing(p, this, continuousRoundedRect(box.adjusted(-1, -1, 1, 1), 5));
     if (!title_.isEmpty()) {
         p.setPen(primaryColor(this));
         const qreal left = box.right() + kBoxGap;
@@ -267,6 +269,9 @@ TextField::TextField(const QString& placeholder, QWidget* parent) : QLineEdit(pa
     clear.setBrush(QPalette::Base, Qt::transparent);
     setPalette(clear);
     setTextMargins(2, 1, 2, 1);
+    design::a11y::ringOutside(this, [this](qreal outset) {
+        return continuousRoundedRect(QRectF(rect()).adjusted(-outset, -outset, outset, outset), 5 + outset);
+    });
 }
 
 void TextField::syncText(const QString& text)
@@ -280,13 +285,11 @@ void TextField::syncText(const QString& text)
 void TextField::paintEvent(QPaintEvent* e)
 {
     if (hasFocus()) {
-        // Editing shows as a faint well with the accent on its edge.
+        // Editing shows as a faint well, with the focus ring round it.
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
         p.fillPath(continuousRoundedRect(r, 5), primaryColor(this, 0.05));
-        p.setPen(QPen(withAlpha(kvmAccent(this), 0.6), 1.5));
-        p.drawPath(continuousRoundedRect(r, 5));
     }
     QLineEdit::paintEvent(e);
 }

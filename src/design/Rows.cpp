@@ -63,6 +63,9 @@ Switch::Switch(QString accessibleTitle, BoolBinding isOn, QWidget* parent) : QWi
     setFocusPolicy(Qt::TabFocus); // a click toggles without leaving a focus ring
     setCursor(Qt::PointingHandCursor);
     followTheme(this);
+    design::a11y::ringOutside(this, [this](qreal outset) {
+        return capsule(QRectF(0.5, 0.5, width() - 1, height() - 1).adjusted(-outset, -outset, outset, outset));
+    });
 }
 
 void Switch::toggle()
@@ -90,7 +93,6 @@ void Switch::paintEvent(QPaintEvent*)
     design::fillShape(p, circle(knob), Qt::white);
     if (!isEnabled())
         design::fillShape(p, capsule(r), withAlpha(palette().color(QPalette::Window), 0.5));
-    design::a11y::paintFocusRing(p, this, capsule(QRectF(rect()).adjusted(1, 1, -1, -1)));
 }
 
 void Switch::mouseReleaseEvent(QMouseEvent* e)

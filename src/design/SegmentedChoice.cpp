@@ -34,12 +34,6 @@ protected:
         else
             QWidget::keyPressEvent(e);
     }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        design::a11y::paintFocusRing(p, this, capsule(QRectF(rect()).adjusted(1, 1, -1, -1)));
-    }
-
 private:
     std::function<void(int)> step_;
 };
@@ -71,6 +65,10 @@ void SegmentedChoiceView::syncSegments()
                                    .name = [this, i] { return i < titles_.size() ? titles_[i] : QString(); },
                                    .checked = [this, i] { return size_t(i) < selected_.size() && selected_[size_t(i)]; },
                                    .activate = [this, i] { choose(i); }, .owner = this});
+        // The ring goes round the whole row: the selected segment is filled with the accent.
+        design::a11y::ringOutside(s, [this](qreal outset) {
+            return capsule(QRectF(rect()).adjusted(-outset, -outset, outset, outset));
+        }, this);
         segments_.push_back(s);
         s->show();
     }

@@ -21,7 +21,8 @@ public:
     QRectF segmentRect(int index) const;
     int segmentAt(const QPointF& pos) const; // -1 outside every segment
     // The segment's stand-in for the keyboard and assistive technology: a radio button that
-    // draws nothing but its focus ring. Only the selected one is a tab stop; arrows choose.
+    // draws nothing; while it has focus the ring goes round the whole row. Only the selected
+    // one is a tab stop; arrows choose.
     QWidget* segment(int index) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -49,6 +49,9 @@ ControlSlider::ControlSlider(QString symbol, DoubleBinding value, ClosedRange ra
     spring_.drawnBy(this);
     connect(&spring_, &Spring::moved, this, qOverload<>(&QWidget::update));
     followTheme(this);
+    design::a11y::ringOutside(this, [this](qreal outset) {
+        return capsule(QRectF(0, 0, width(), height_).adjusted(-outset, -outset, outset, outset));
+    });
     refresh();
 }
 
@@ -116,7 +119,6 @@ void ControlSlider::paintEvent(QPaintEvent*)
 
     const QColor symbolColor = symbolOnFill() ? QColor(0, 0, 0, 179) : secondaryColor(this);
     symbol_->paint(p, Symbols::boxFor(14, QPointF(height_ / 2, height_ / 2)), symbolColor, SymbolWeight::semibold);
-    design::a11y::paintFocusRing(p, this, capsule(r.adjusted(1, 1, -1, -1)));
 }
 
 void ControlSlider::dragChanged(qreal x)
@@ -209,6 +211,10 @@ MiniSlider::MiniSlider(double value, ClosedRange range, std::function<void(doubl
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus); // from the keyboard only: a drag leaves no focus ring
     followTheme(this);
+    // Round the whole slider: a ring round the knob alone would touch its white.
+    design::a11y::ringOutside(this, [this](qreal outset) {
+        return capsule(QRectF(rect()).adjusted(-outset, -outset, outset, outset));
+    });
 }
 
 void MiniSlider::setValue(double value)
@@ -256,7 +262,6 @@ void MiniSlider::paintEvent(QPaintEvent*)
     p.fillPath(circle(knob.translated(0, 0.5).adjusted(-1, -1, 1, 1)), QColor(0, 0, 0, 40));
     p.fillPath(circle(knob.translated(0, 0.5)), QColor(0, 0, 0, 40));
     p.fillPath(circle(knob), Qt::white);
-    design::a11y::paintFocusRing(p, this, circle(knob.adjusted(-1, -1, 1, 1)));
 }
 
 void MiniSlider::dragTo(qreal x)

@@ -32,6 +32,9 @@ TileLabel::TileLabel(QString symbol, QString title, std::optional<QString> subti
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(subtitle_ ? title_ + ", " + *subtitle_ : title_);
     followTheme(this);
+    design::a11y::ringOutside(this, [this](qreal outset) {
+        return continuousRoundedRect(QRectF(rect()).adjusted(-outset, -outset, outset, outset), 16 + outset);
+    });
 }
 
 QColor TileLabel::color() const { return tint_.resolve(this, Tint::accent()); }
@@ -151,7 +154,6 @@ void TileLabel::paintEvent(QPaintEvent*)
         design::drawLine(p, subtitleRect(), *subtitle_, subtitleFont(), kSubtitleMinimumScale);
     }
     glass.paintOverlay(p, this);
-    design::a11y::paintFocusRing(p, this, tileShape(QRectF(rect()).adjusted(1, 1, -1, -1)));
 }
 
 void TileLabel::enterEvent(QEnterEvent*)

@@ -1,6 +1,7 @@
 #include "display/InputDevicesCard.h"
 
 #include "app/Texts.h"
+#include "design/Accessibility.h"
 #include "design/Card.h"
 #include "design/Controls.h"
 #include "design/Paint.h"
@@ -33,6 +34,9 @@ InputSymbolMenu::InputSymbolMenu(QWidget* parent) : GlassMenuButton(QString(), "
     setIndicatorVisible(false);
     setFixedSize(30, 30);
     setToolTip(Texts::tr("Simgeyi değiştir"));
+    design::a11y::ringOutside(this, [this](qreal outset) {
+        return circle(QRectF(rect()).adjusted(0.5 - outset, 0.5 - outset, outset - 0.5, outset - 0.5));
+    });
 }
 
 void InputSymbolMenu::setShown(const QString& symbol, bool active)
@@ -53,10 +57,6 @@ void InputSymbolMenu::paintEvent(QPaintEvent*)
         design::fillShape(p, circle(r), QColor(0, 0, 0, 30));
     Symbols::draw(p, symbol(), Symbols::boxFor(13, r.center()), active_ ? QColor(Qt::white) : secondaryColor(this),
                   SymbolWeight::semibold);
-    if (hasFocus()) {
-        p.setPen(QPen(withAlpha(kvmAccent(this), 0.7), 2));
-        p.drawPath(circle(r.adjusted(1, 1, -1, -1)));
-    }
 }
 
 // ---- InputDeviceRow

@@ -2,6 +2,7 @@
 
 #include "app/Prefs.h"
 #include "app/Texts.h"
+#include "design/Accessibility.h"
 #include "design/Card.h"
 #include "design/Controls.h"
 #include "design/Glass.h"
@@ -55,9 +56,30 @@ std::vector<SegmentedChoice<QString>::Option> styleOptions()
 
 AccentSwatch::AccentSwatch(AccentChoice choice, QWidget* parent) : QWidget(parent), choice_(choice)
 {
+    design::a11y::describe(this, {.role = QAccessible::Button, .name = [this] { return choice_.title(); },
+                                  .checked = [this] { return isChosen(); }, .activate = [this] { choose(); }});
     setFixedSize(sizeHint());
     setToolTip(choice.title());
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus); // as the buttons: a click chooses without leaving a focus ring
+    // Round the chosen ring's outer edge, which reaches the widget's.
+    design::a11y::ringOutside(this, [this](qreal outset) {
+        return circle(QRectF(rect()).adjusted(-outset, -outset, outset, outset));
+    });
+    chosen_ = isChosen();
+}
+
+void AccentSwatch::choose() { Theme::setSetting(Theme::kAccentKey, choice_.rawValue()); }
+
+void AccentSwatch::sync()
+{
+    update();
+    if (const bool chosen = isChosen(); chosen != chosen_) {
+        chosen_ = chosen;
+        QAccessible::State changed;
+        changed.checked = true;
+        design::a11y::announceState(this, changed);
+    }
 }
 
 bool AccentSwatch::isChosen() const { return AppearanceCard::accentRaw() == choice_.rawValue(); }
@@ -102,7 +124,7 @@ void AccentSwatch::mouseReleaseEvent(QMouseEvent* e)
     const QPointF d = e->position() - circle.center();
     if (e->button() != Qt::LeftButton || d.x() * d.x() + d.y() * d.y() > 100)
         return; // the hit area is the circle
-    Theme::setSetting(Theme::kAccentKey, choice_.rawValue());
+    choose();
 }
 
 QString AppearanceCard::styleRaw()
@@ -182,7 +204,7 @@ void AppearanceCard::sync()
     tint_->toggle()->update();
     error_->setError(Theme::settingsError({Theme::kAccentKey, Theme::kGlassStyleKey, Theme::kGlassAccentTintKey}));
     for (AccentSwatch* swatch : swatches_)
-        swatch->update();
+        swatch->sync();
     for (QWidget* tile : tiles_)
         tile->update();
 }

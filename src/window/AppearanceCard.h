@@ -16,6 +16,8 @@ public:
     explicit AccentSwatch(AccentChoice choice, QWidget* parent = nullptr);
     AccentChoice choice() const { return choice_; }
     bool isChosen() const;
+    void choose(); // stores this accent
+    void sync();   // after the stored accent may have changed
     QSize sizeHint() const override { return {26, 26}; } // the ring reaches 3 points past the circle
 
 protected:
@@ -25,6 +27,7 @@ protected:
 private:
     QRectF circleRect() const;
     AccentChoice choice_;
+    bool chosen_ = false; // as last announced
 };
 
 class AppearanceCard : public QWidget {

@@ -1,14 +1,20 @@
 #include "app/HUD.h"
 
 #include "design/Theme.h"
+#include "platform/Appearance.h"
 #include "platform/Windowing.h"
 #include "platform/sim/Mac.h"
 #include "platform/sim/Session.h"
 #include "support/SimTest.h"
+#include "support/Contrast.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QVariantAnimation>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -106,6 +112,7 @@ TEST_F(HUDTest, NumberAndSymbolCrossOverToTheNewValues)
         for (QVariantAnimation* a : {view()->numberAnimation(), view()->symbolAnimation()})
             a->setCurrentTime(a->duration());
         HUDView fresh(hud.model());
+        fresh.setPalette(view()->palette());
         fresh.setAttribute(Qt::WA_TranslucentBackground);
         fresh.setGlassTint(view()->glassTint());
         fresh.setFixedSize(view()->size());
@@ -193,6 +200,69 @@ TEST_F(HUDTest, GlassSettingsApplyAtTheNextShow)
     HUD::shared().show("speaker.wave.2.fill", "", 10);
     ASSERT_TRUE(view()->glassTint().has_value());
     EXPECT_EQ(*view()->glassTint(), view()->palette().color(QPalette::Window)) << "solid: an opaque-looking glass";
+}
+
+// Nothing behind the indicator is blurred: over a black, a white and a busy backdrop, in either
+// appearance and glass style, its number stands 4.5:1 and its symbol and bar 3:1 against the
+// glass as it comes out over that backdrop.
+TEST_F(HUDTest, ReadableOverAnyBackdrop)
+{
+    const std::pair<const char*, std::function<void(QPainter&, const QRect&)>> backdrops[] = {
+        {"black", [](QPainter& p, const QRect& r) { p.fillRect(r, Qt::black); }},
+        {"white", [](QPainter& p, const QRect& r) { p.fillRect(r, Qt::white); }},
+        {"busy",
+         [](QPainter& p, const QRect& r) {
+             const QColor colours[] = {Qt::black, Qt::white, QColor(230, 30, 40), QColor(30, 200, 60),
+                                       QColor(20, 60, 230), QColor(250, 220, 40)};
+             for (int y = 0; y < r.height(); y += 2)
+                 for (int x = 0; x < r.width(); x += 2)
+                     p.fillRect(x, y, 2, 2, colours[(x / 2 + 5 * (y / 2)) % 6]);
+         }},
+    };
+    const QRect symbol(18, 15, 14, 14), number(218, 12, 26, 20), barFill(48, 21, 20, 2), between(36, 14, 6, 16);
+    for (bool dark : {false, true})
+        for (const char* style : {"clear", "regular"})
+            for (const auto& [name, paint] : backdrops) {
+                SCOPED_TRACE(testing::Message() << (dark ? "dark " : "light ") << style << " over " << name);
+                sim::appearance::setDark(dark);
+                Theme::setSetting(Theme::kGlassStyleKey, QString(style));
+                HUD::shared().show("speaker.wave.2.fill", "Ses", 60);
+                for (QVariantAnimation* a :
+                     {view()->numberAnimation(), view()->symbolAnimation(), view()->levelAnimation()})
+                    a->setCurrentTime(a->duration());
+                QImage img(view()->size(), QImage::Format_ARGB32_Premultiplied);
+                {
+                    QPainter p(&img);
+                    paint(p, img.rect());
+                }
+                view()->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+
+                // The glass where nothing is drawn on it, between the symbol and the bar.
+                std::vector<QColor> glass;
+                for (int y = between.top(); y <= between.bottom(); ++y)
+                    for (int x = between.left(); x <= between.right(); ++x)
+                        glass.push_back(img.pixelColor(x, y));
+                // The strongest ink of an element, held against the glass nearest to it in contrast.
+                const auto worst = [&](const QRect& r) {
+                    double best = 0;
+                    for (int y = r.top(); y <= r.bottom(); ++y)
+                        for (int x = r.left(); x <= r.right(); ++x) {
+                            double least = 1e9;
+                            for (const QColor& g : glass)
+                                least = std::min(least, contrast(img.pixelColor(x, y), g));
+                            best = std::max(best, least);
+                        }
+                    return best;
+                };
+                EXPECT_GE(worst(number), 4.5) << "the number";
+                EXPECT_GE(worst(symbol), 3.0) << "the symbol";
+                EXPECT_GE(worst(barFill), 3.0) << "the bar";
+                // The bar's fill against its own track.
+                const QColor fill = img.pixelColor(56, 22), track = img.pixelColor(200, 22);
+                EXPECT_GE(contrast(fill, track), 3.0) << "fill " << fill.name().toStdString() << " on track "
+                                                      << track.name().toStdString();
+            }
+    sim::appearance::setDark(false);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "design/Symbols.h"
 
 #include "DesignTest.h"
+#include "support/Contrast.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -156,17 +157,6 @@ TEST_F(SlidersTest, ValueSliderReadoutAndPlatformSlider)
     EXPECT_EQ(taps, 1);
     ValueSlider same("Eşit", "sun.max.fill", std::nullopt, binding(), {30, 30}, {});
     EXPECT_EQ(same.slider()->value(), 0);
-}
-
-// WCAG's contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
 TEST_F(SlidersTest, ValueSliderShowsKeyboardFocusWithTheAccentRing)

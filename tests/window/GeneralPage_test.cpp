@@ -26,8 +26,11 @@
 #include "app/Updater.h"
 #include "support/TestPaths.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace {
@@ -136,6 +139,44 @@ TEST_F(GeneralPageTest, AppearanceShowsAndWritesTheStoredValues)
     processEvents();
     EXPECT_TRUE(chosen().isEmpty());
     EXPECT_EQ(card->styleChoice()->selected(), (std::vector<bool>{false, false, false}));
+}
+
+// Without a pointer: Tab walks the swatches in their order, Space or Return chooses one, and a
+// screen reader hears each as a button named with its colour, checked when it is the accent.
+TEST_F(GeneralPageTest, AccentSwatchesByKeyboardAndScreenReader)
+{
+    startHub();
+    QWidget host;
+    auto* card = new AppearanceCard(&host);
+    card->resize(600, card->sizeHint().height());
+    host.resize(card->size());
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    const QString names[] = {"Sistem", "Mavi", "Mor", "Pembe", "Kırmızı", "Turuncu", "Sarı", "Yeşil", "Grafit"};
+    ASSERT_EQ(card->swatches().size(), std::size(names));
+    QTest::keyClick(&host, Qt::Key_Tab);
+    for (size_t i = 0; i < card->swatches().size(); ++i) {
+        AccentSwatch* swatch = card->swatches()[i];
+        SCOPED_TRACE(names[i].toStdString());
+        ASSERT_EQ(QApplication::focusWidget(), swatch) << "Tab reaches every swatch in turn";
+        QTest::keyClick(swatch, i % 2 ? Qt::Key_Return : Qt::Key_Space);
+        processEvents();
+        EXPECT_EQ(defaults().object(Theme::kAccentKey), QVariant(swatch->choice().rawValue()));
+        for (AccentSwatch* other : card->swatches()) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(other);
+            ASSERT_TRUE(a);
+            EXPECT_EQ(a->role(), QAccessible::Button);
+            EXPECT_TRUE(a->state().focusable);
+            EXPECT_TRUE(a->state().checkable);
+            EXPECT_EQ(a->state().checked, other == swatch) << other->choice().rawValue().toStdString();
+        }
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(swatch)->text(QAccessible::Name), names[i]);
+        QTest::keyClick(swatch, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(card->styleChoice()->isAncestorOf(QApplication::focusWidget())) << "then on to the glass style";
 }
 
 TEST_F(GeneralPageTest, ShowcaseModeWritesNoSetting)
