@@ -70,10 +70,9 @@ class RunScreen(unittest.TestCase):
         self.addCleanup(self.end_everything)
 
     def end_everything(self):
-        for run in self.runs:
+        for run in reversed(self.runs):  # the scripts before the buses their Pelorn uses
             if run.poll() is None:
                 run.send_signal(signal.SIGTERM)
-        for run in self.runs:
             try:
                 run.wait(30)
             except subprocess.TimeoutExpired:
@@ -177,9 +176,9 @@ class RunScreen(unittest.TestCase):
         except subprocess.TimeoutExpired:
             self.fail("the script still runs a minute after it was told to end")
         self.assertEqual(code, status)
-        # The screen, its status area and whatever ran on it (a relaunched Pelorn or its shell).
+        # The screen, its status area and Pelorn, a relaunched one or the shell that opens it included.
         left = lambda: [(p, comm_of(p)) for p in pids if alive(p)] + [
-            (p, comm_of(p)) for p in self.ours() if b"DISPLAY=" + display.encode() in environ_of(p)]
+            (p, comm) for comm in ("Pelorn", "sh") for p in self.on_display(display, comm)]
         self.assertTrue(wait_for(lambda: not left(), 10), "left running: %s" % left())
 
     def screen_processes(self, display):
