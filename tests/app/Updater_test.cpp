@@ -4,6 +4,7 @@
 
 #include "design/Rows.h"
 #include "design/TextLine.h"
+#include "platform/Appearance.h"
 #include "platform/RunningApps.h"
 #include "platform/UserDefaults.h"
 #include "platform/sim/Session.h"
@@ -11,6 +12,7 @@
 #include "showcase/ShowcaseMode.h"
 #include "support/SimTest.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
@@ -85,7 +87,7 @@ TEST_F(UpdaterTest, ACheckFromTheCardRunsOnceWithTheFrameworksWindows)
     }
 }
 
-TEST_F(UpdaterTest, TheFrameworksWindowClosesByItsButtonEscapeOrTheTitleBarAndTheCheckCanRunAgain)
+TEST_F(UpdaterTest, TheFrameworksWindowClosesByItsButtonEscapeItsCloseControlOrTheTitleBarAndTheCheckCanRunAgain)
 {
     struct Case {
         const char* what;
@@ -94,12 +96,23 @@ TEST_F(UpdaterTest, TheFrameworksWindowClosesByItsButtonEscapeOrTheTitleBarAndTh
         QString button;
     };
     const auto clickButton = [](QDialog* w) { QTest::mouseClick(w->findChild<QPushButton*>(), Qt::LeftButton); };
+    // The red dot at the top-leading corner, as on the system's other windows.
+    const auto clickClose = [](QDialog* w) {
+        auto* dot = w->findChild<QAbstractButton*>("close");
+        ASSERT_TRUE(dot);
+        EXPECT_TRUE(dot->isVisible());
+        EXPECT_LT(dot->geometry().center().x(), w->width() / 2);
+        EXPECT_LT(dot->geometry().center().y(), w->height() / 2);
+        QTest::mouseClick(dot, Qt::LeftButton);
+    };
     const Case cases[] = {
         {"its button", true, clickButton, "Tamam"},
         {"Escape", true, [](QDialog* w) { QTest::keyClick(w, Qt::Key_Escape); }, "Tamam"},
         {"Return", true, [](QDialog* w) { QTest::keyClick(w, Qt::Key_Return); }, "Tamam"},
         {"the title bar", true, [](QDialog* w) { w->close(); }, "Tamam"},
+        {"its close control", true, clickClose, "Tamam"},
         {"cancelled while checking", false, clickButton, "Vazgeç"},
+        {"cancelled by its close control", false, clickClose, "Vazgeç"},
     };
     fw.writeFeed("1", "1.0");
     make();
@@ -118,7 +131,27 @@ TEST_F(UpdaterTest, TheFrameworksWindowClosesByItsButtonEscapeOrTheTitleBarAndTh
         advance(sim::Updates::kFeedDelay);
         EXPECT_FALSE(window->isVisible()) << c.what << ": a cancelled check shows no result later";
     }
-    EXPECT_EQ(fw.userChecks(), 5);
+    EXPECT_EQ(fw.userChecks(), 7);
+}
+
+TEST_F(UpdaterTest, TheFrameworksWindowFollowsTheSystemAppearanceWhileItIsKept)
+{
+    make();
+    click(card->checkButton());
+    advance(sim::Updates::kFeedDelay);
+    QDialog* window = fw.window();
+    ASSERT_TRUE(window);
+    for (const bool dark : {true, false, true}) {
+        sim::appearance::setDark(dark);
+        processEvents();
+        EXPECT_EQ(window->palette().color(QPalette::Window).lightness() < 128, dark);
+        if (dark) {
+            fw.dismiss(); // hidden, not destroyed: the next check shows the same window
+            click(card->checkButton());
+            advance(sim::Updates::kFeedDelay);
+            ASSERT_EQ(fw.window(), window);
+        }
+    }
 }
 
 TEST_F(UpdaterTest, TheFrameworksWindowSpeaksTheInterfaceLanguage)

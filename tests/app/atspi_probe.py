@@ -6,10 +6,10 @@ Usage: atspi_probe.py dump | scenario TEXTS | steps STEPS
   scenario  audits every page of the window and the panel with each section open, acts on the
             controls the test names, and prints one JSON document of what it found.
   steps     walks a list of steps, each {"press": NAME} (a control whose name is or starts with
-            NAME, once it is enabled; "role" narrows it) or {"see": TEXT} (something showing whose
-            name holds TEXT, within "timeout" seconds, 15 unless given), in any window; prints
-            {"done": n, "log": [...]} and stops at the first step that cannot be taken, with the
-            tree of every window in the log.
+            NAME, once it is enabled; "role" narrows it, "exact" true takes the name NAME only)
+            or {"see": TEXT} (something showing whose name holds TEXT, within "timeout" seconds,
+            15 unless given), in any window; prints {"done": n, "log": [...]} and stops at the
+            first step that cannot be taken, with the tree of every window in the log.
 Needs python3-pyatspi and a session bus with the accessibility bus on it.
 """
 import json
@@ -348,8 +348,9 @@ def steps(todo):
     result = {"done": 0, "log": []}
     for step in todo:
         if "press" in step:
-            name, role = step["press"], step.get("role")
-            acc = wait(lambda: anywhere(lambda a: (a.name or "").startswith(name) and enabled(a) and main_action(a)
+            name, role, exact = step["press"], step.get("role"), step.get("exact", False)
+            acc = wait(lambda: anywhere(lambda a: ((a.name or "") == name if exact else (a.name or "").startswith(name))
+                                        and enabled(a) and main_action(a)
                                         and (role is None or a.getRoleName() == role)))
             if acc is None:
                 result["log"].append("nothing enabled to press named " + name)

@@ -118,8 +118,10 @@ void Updates::showWindow(const QString& text, const QString& button)
         close->setDefault(true);
         QObject::connect(buttons, &QDialogButtonBox::accepted, window_, &QDialog::accept);
         layout->addWidget(buttons);
-        // The button, Escape and the title bar's close all end in finished(); dismiss() itself
-        // only hides, so a dismissal never runs twice.
+        addCloseControl(window_);
+        followSystemAppearance(window_); // it is kept, and shown again after the appearance changed
+        // The button, Escape, the close control and the title bar's close all end in finished();
+        // dismiss() itself only hides, so a dismissal never runs twice.
         QObject::connect(window_, &QDialog::finished, window_, [this] { dismiss(); });
     }
     window_->setWindowTitle(sim::systemText("Yazılım Güncelleme"));

@@ -3,8 +3,8 @@
 // ("Library/Updates/appcast.json": {"items": [{"version": "12", "shortVersionString": "1.2"}]});
 // a missing or unreadable feed, or one marked {"unreachable": true}, is a failed check. A
 // machine starts with a feed that offers the installed version. The framework's window is a real top-level
-// dialog in the interface language; its button, Escape or closing it dismisses it, which ends
-// the session.
+// dialog in the interface language and the system's appearance; its button, its close control,
+// Escape or closing it dismisses it, which ends the session.
 #include <QString>
 #include <QStringList>
 #include <functional>
