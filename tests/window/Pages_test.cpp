@@ -2,11 +2,13 @@
 
 #include "bridge/ChargeLimitBridge.h"
 #include "platform/UserDefaults.h"
+#include "battery/BatteryActionTiles.h"
 #include "battery/BatteryManager.h"
 #include "battery/FakeHelper.h"
 #include "design/Buttons.h"
 #include "design/Card.h"
 #include "design/Controls.h"
+#include "design/Tiles.h"
 #include "design/LazySection.h"
 #include "design/Rows.h"
 #include "design/Sliders.h"
@@ -14,6 +16,7 @@
 #include "display/InputDevicesCard.h"
 #include "display/OLEDGuard.h"
 #include "platform/DisplayServices.h"
+#include "platform/sim/AdminPrompt.h"
 #include "platform/sim/AdminScript.h"
 #include "platform/sim/Launchd.h"
 #include "window/AudioPage.h"
@@ -23,7 +26,11 @@
 #include "window/OLEDSettings.h"
 #include "showcase/Showcase.h"
 
+#include <QDialog>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -237,6 +244,67 @@ TEST_F(PagesTest, RemovingTheHelperDuringACalibrationRestoresTheLimit)
     EXPECT_FALSE(page->helperChip());
     EXPECT_TRUE(page->installButton()->isVisibleTo(page));
     EXPECT_FALSE(page->calibrationLine()->isVisibleTo(page));
+}
+
+TEST_F(PagesTest, InstallingThroughTheSystemPromptShowsTheHelperOnceTheRefreshComes)
+{
+    // A stand-in helper in the bundle (launchd runs it until the test ends); the page then
+    // asks the system, whose prompt the person answers while the page's click waits for it.
+    const QString bundle = root() + "/Applications/Pelorn.app";
+    qputenv("PELORN_BUNDLE", bundle.toLocal8Bit());
+    const QString program = bundle + "/Contents/Library/LaunchServices/" + sv(HelperConstants::label);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+    QFile stand(program);
+    ASSERT_TRUE(stand.open(QIODevice::WriteOnly));
+    stand.write("#!/bin/sh\nexec sleep 600\n");
+    stand.close();
+    FakeHelper helper(2);
+    startHub();
+    auto* page = batteryPage();
+    auto* tiles = page->findChild<BatteryActionTiles*>();
+    ASSERT_TRUE(tiles);
+
+    struct Case {
+        const char* what;
+        std::function<void(QDialog*)> answer;
+    };
+    const Case cases[] = {
+        {"İzin Ver clicked", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("allow"), Qt::LeftButton); }},
+        {"Return", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); }},
+    };
+    for (const Case& c : cases) {
+        if (hub->battery.helperInstalled()) { // the first install, then one after a removal
+            sim::adminscript::setPrompt(sim::adminscript::Prompt::approve);
+            click(page->removeButton());
+            ASSERT_FALSE(hub->battery.helperInstalled()) << c.what;
+        }
+        sim::adminscript::setPrompt(sim::adminscript::Prompt::ask);
+        processEvents();
+        ASSERT_TRUE(page->installButton()->isVisibleTo(page)) << c.what;
+        ASSERT_FALSE(tiles->drainTile()->isEnabled()) << c.what;
+
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            QDialog* dialog = sim::adminprompt::current();
+            asked = dialog && dialog->isVisible();
+            if (dialog)
+                c.answer(dialog);
+        });
+        click(page->installButton());
+        ASSERT_TRUE(asked) << c.what;
+        ASSERT_FALSE(hub->battery.actionError()) << c.what << ": " << hub->battery.actionError()->toStdString();
+
+        advance(1.0);
+        processEvents();
+        EXPECT_TRUE(hub->battery.helperInstalled()) << c.what;
+        EXPECT_FALSE(page->installButton()->isVisibleTo(page)) << c.what;
+        EXPECT_TRUE(page->removeButton()->isVisibleTo(page)) << c.what;
+        ASSERT_TRUE(page->helperChip()) << c.what;
+        EXPECT_EQ(page->helperChip()->text(), "Kurulu") << c.what;
+        EXPECT_FALSE(tiles->installButton()->isVisibleTo(tiles)) << c.what;
+        EXPECT_TRUE(tiles->drainTile()->isEnabled()) << c.what << ": the drain follows the new helper";
+    }
+    qunsetenv("PELORN_BUNDLE");
 }
 
 TEST_F(PagesTest, TheBatteryPagesLowerCardsAreBuiltWhenTheyComeIntoView)
