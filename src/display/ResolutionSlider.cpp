@@ -135,7 +135,12 @@ void ResolutionSlider::sync()
     }
     const int count = int(modes_.size());
     const int shown = std::clamp(dragIndex_.value_or(currentIndex()), 0, count - 1);
-    label_->setText(modes_[size_t(shown)].label());
+    const QString label = modes_[size_t(shown)].label();
+    label_->setText(label);
+    // The bridge to screen readers carries a slider's number but not the text of its value: the
+    // mode is also the slider's description, which Qt announces as it changes.
+    if (slider_->accessibleDescription() != label)
+        slider_->setAccessibleDescription(label);
     if (!slider_->isSliderDown()) {
         const QSignalBlocker block(slider_);
         slider_->setRange(0, count - 1);
