@@ -952,7 +952,7 @@
     </message>
     <message>
         <source>Pil sağlığı</source>
-        <translation>Battery Health</translation>
+        <translation>Battery health</translation>
     </message>
     <message>
         <source>%1 döngü</source>
