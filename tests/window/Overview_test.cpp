@@ -483,6 +483,40 @@ TEST_F(OverviewTest, KVMCardRowsApplyTheirProfileFromTheirButtonOnly)
 
 namespace {
 
+// A section below the fold holds the room it will take, so the scroll bar's handle keeps its
+// length as the person scrolls down to it and it is built.
+TEST_F(OverviewTest, ASectionBelowTheFoldHoldsTheRoomItWillTake)
+{
+    startHub();
+    for (bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Turkish");
+        Texts::useEnglishForTesting(english);
+        Router::shared().setPage(Router::Page::overview);
+        MainView& view = openWindow({1100, 780});
+        auto* page = qobject_cast<OverviewPage*>(view.page());
+        ASSERT_TRUE(page);
+        QScrollBar* bar = view.detail()->verticalScrollBar();
+        const int before = bar->maximum();
+        const auto sections = page->findChildren<LazySection*>();
+        ASSERT_EQ(sections.size(), 2);
+        std::vector<int> held;
+        for (LazySection* section : sections) {
+            ASSERT_FALSE(section->content()) << "below the fold";
+            held.push_back(section->height());
+        }
+        bar->setValue(bar->maximum());
+        bar->setValue(bar->maximum());
+        processEvents();
+        for (size_t i = 0; i < held.size(); ++i) {
+            ASSERT_TRUE(sections[i]->content());
+            EXPECT_NEAR(sections[i]->height(), held[i], 12) << "section " << i;
+        }
+        EXPECT_NEAR(bar->maximum(), before, 16) << "the page's length";
+        window.reset();
+        Texts::useEnglishForTesting(false);
+    }
+}
+
 TEST_F(OverviewTest, SectionsBelowTheFoldAreBuiltWhenTheyComeIntoView)
 {
     startHub();
