@@ -1316,6 +1316,10 @@
         <translation>Hide %1 in the menu</translation>
     </message>
     <message>
+        <source>%1 girişinin simgesi</source>
+        <translation>Symbol for %1</translation>
+    </message>
+    <message>
         <source>Kullanıcı iptal etti.</source>
         <translation>User canceled.</translation>
     </message>
