@@ -229,6 +229,16 @@ def checked(acc):
     return acc.getState().contains(pyatspi.STATE_CHECKED)
 
 
+def open_page(window, name):
+    """Chooses the sidebar's page named name; false when there is none."""
+    item = next((i for i in sidebar_items(window) if i.name == name), None)
+    if item is None:
+        return False
+    press(item)
+    settle()
+    return True
+
+
 def scenario(texts):
     app = application()
     result = {"audits": [], "checks": {}, "log": []}
@@ -283,10 +293,7 @@ def scenario(texts):
 
     # The resolution on the overview: the bus carries the slider's number as its value, so
     # the mode it stands at is its description, announced when a step changes it.
-    overview = next((i for i in sidebar_items(w) if i.name == texts["overviewPage"]), None)
-    if overview is not None:
-        press(overview)
-        settle()
+    if open_page(w, texts["overviewPage"]):
         resolution = wait(lambda: find(w, role=pyatspi.ROLE_SLIDER, name=texts["resolution"]), 5)
         if resolution is not None:
             result["checks"]["resolutionBefore"] = resolution.description
@@ -328,10 +335,7 @@ def scenario(texts):
             result["log"].append("no switch " + texts["smooth"])
 
     # The overview's KVM card: the stored profile's row, a button its list draws, pressed.
-    overview = next((i for i in sidebar_items(w) if i.name == texts["overviewPage"]), None)
-    if overview is not None:
-        press(overview)
-        settle()
+    if open_page(w, texts["overviewPage"]):
         row = wait(lambda: find(w, role=pyatspi.ROLE_PUSH_BUTTON, name=texts["kvmProfile"]), 5)
         if row is not None:
             result["checks"]["kvmRowDescription"] = row.description

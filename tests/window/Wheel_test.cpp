@@ -86,12 +86,7 @@ protected:
 TEST_F(WheelTest, ANotchOverAnySliderScrollsThePageAndLeavesTheValue)
 {
     startHub();
-    // A profile that sets every level, so the kvm page's editor shows its sliders.
-    KVMProfile profile;
-    profile.id = QUuid::createUuid();
-    profile.name = "Masa";
-    profile.volume = 40;
-    profile.brightness = 70;
+    KVMProfile profile = profileSettingLevels();
     profile.dimming = 20;
     hub->automation.setProfiles({profile});
     advance(3.0); // the per-application list's poll finds the application playing
@@ -129,16 +124,11 @@ TEST_F(WheelTest, ANotchOverAnySliderScrollsThePageAndLeavesTheValue)
     EXPECT_GE(kinds["MiniSlider"], 3) << "the application's volume and the profile's levels";
 
     // The panel with each section open: its sliders leave the wheel to the panel.
-    for (auto section : {MenuView::Section::display, MenuView::Section::audio, MenuView::Section::battery}) {
-        MenuView panel(hub->display, hub->audio, hub->appAudio, hub->scroll, hub->battery, hub->input,
-                       hub->automation);
-        panel.toggle(section);
-        panel.show();
-        processEvents();
+    forEachPanelSection([](MenuView& panel, MenuView::Section section) {
         const QList<QWidget*> sliders = slidersIn(&panel);
         EXPECT_GE(sliders.size(), 2) << "the brightness and the volume";
         wheelOverEach(sliders, panel.scrollArea(), qPrintable(MenuView::rawValue(section)));
-    }
+    });
 }
 
 } // namespace
