@@ -952,7 +952,7 @@
     </message>
     <message>
         <source>Pil sağlığı</source>
-        <translation>Battery Health</translation>
+        <translation>Battery health</translation>
     </message>
     <message>
         <source>%1 döngü</source>
@@ -1314,6 +1314,10 @@
     <message>
         <source>%1 girişini menüde gizle</source>
         <translation>Hide %1 in the menu</translation>
+    </message>
+    <message>
+        <source>%1 girişinin simgesi</source>
+        <translation>Symbol for %1</translation>
     </message>
     <message>
         <source>Kullanıcı iptal etti.</source>

@@ -484,15 +484,18 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     auto* w = static_cast<QWidget*>(object);
     if (dynamic_cast<DrawnLevel*>(w))
         return new DrawnLevelAccessible(w);
-    if (className == QLatin1String("LevelSlider"))
-        return new LevelSliderAccessible(w);
     // Only for a widget still whole: Qt asks for the parent's interface while a widget's
     // children are taken down, and an interface made then would outlive the widget in the cache.
-    if (FaceHolder* holder = holderOf(object); holder && holder->alive() && qobject_cast<QWidget*>(object)) {
-        if (holder->face.valueText && qobject_cast<QSlider*>(object))
-            return new TextValueSliderAccessible(w, holder);
+    // Before the class name: a level slider described by a text is heard by its text.
+    FaceHolder* holder = holderOf(object);
+    if (holder && !holder->alive())
+        holder = nullptr;
+    if (holder && holder->face.valueText && qobject_cast<QSlider*>(object))
+        return new TextValueSliderAccessible(w, holder);
+    if (className == QLatin1String("LevelSlider"))
+        return new LevelSliderAccessible(w);
+    if (holder)
         return new Described(w, holder);
-    }
     if (ItemsHolder* holder = itemsHolderOf(object); holder && holder->alive())
         return new ItemsAccessible(w, holder);
     return nullptr;

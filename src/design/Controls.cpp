@@ -8,10 +8,12 @@
 #include "design/ViewSync.h"
 
 #include <QCache>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -308,6 +310,17 @@ void TextField::changeEvent(QEvent* e)
         }
     }
     QLineEdit::changeEvent(e);
+}
+
+void TextField::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The editing menu in the appearance of the field's window: a menu is a window of its own,
+    // and one of the field's (whose base is clear) would show the application's light palette.
+    QMenu* menu = createStandardContextMenu();
+    menu->setParent(window(), menu->windowFlags());
+    followParentAppearance(menu);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
 }
 
 // ---- Divider

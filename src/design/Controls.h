@@ -90,6 +90,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void changeEvent(QEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
 };
 
 // A hairline between groups, at an opacity of the separator colour.

@@ -19,6 +19,7 @@
 #include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace {
@@ -351,6 +352,11 @@ void LevelSlider::paintWithFocusRing(QSlider& slider)
     option.state &= ~QStyle::State_HasFocus; // the ring below says it, in the accent
     p.drawComplexControl(QStyle::CC_Slider, option);
     design::a11y::paintFocusRing(p, &slider, capsule(QRectF(slider.rect()).adjusted(1, 1, -1, -1)));
+}
+
+void LevelSlider::wheelEvent(QWheelEvent* e)
+{
+    e->ignore(); // goes on to what lies under the slider
 }
 
 // ---- ValueSlider

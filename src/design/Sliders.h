@@ -118,7 +118,9 @@ private:
 };
 
 // The platform slider of a ValueSlider; its own class so that assistive technology hears the
-// row's level rather than the slider's internal steps.
+// row's level rather than the slider's internal steps. It never takes the wheel: a notch over
+// it scrolls the page it sits in, focused or not, so scrolling past a brightness or a volume
+// never changes it. (The drawn sliders leave the wheel alone, as every plain widget does.)
 class LevelSlider : public QSlider {
     Q_OBJECT
 public:
@@ -129,6 +131,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { paintWithFocusRing(*this); }
+    void wheelEvent(QWheelEvent* e) override;
 };
 
 // A labelled row: title and readout above, symbol and the platform's slider below.

@@ -39,10 +39,11 @@ InputSymbolMenu::InputSymbolMenu(QWidget* parent) : GlassMenuButton(QString(), "
     });
 }
 
-void InputSymbolMenu::setShown(const QString& symbol, bool active)
+void InputSymbolMenu::setShown(const QString& symbol, bool active, const QString& port)
 {
     setSymbol(symbol);
-    setAccessibleName(InputDeviceRow::symbolName(symbol));
+    setAccessibleName(Texts::tr("%1 girişinin simgesi", port));
+    setAccessibleDescription(InputDeviceRow::symbolName(symbol));
     active_ = active;
     update();
 }
@@ -133,7 +134,7 @@ void InputDeviceRow::setChoice(const DisplayManager::InputChoice& choice)
 {
     choice_ = choice;
     const bool active = isActive();
-    symbolMenu_->setShown(InputSourceMenu::shownSymbol(choice_), active);
+    symbolMenu_->setShown(InputSourceMenu::shownSymbol(choice_), active, choice_.port);
     name_->setPlaceholderText(choice_.isThisMac ? DisplayManager::thisMacName() : Texts::tr("Cihaz adı ekle"));
     // Each row's controls carry their input in their names, so a screen reader tells the rows apart.
     name_->setAccessibleName(Texts::tr("%1 için cihaz adı", choice_.port));

@@ -24,7 +24,9 @@ class InputSymbolMenu : public GlassMenuButton {
     Q_OBJECT
 public:
     explicit InputSymbolMenu(QWidget* parent = nullptr);
-    void setShown(const QString& symbol, bool active);
+    // The symbol of the input `port`: the button is named for its input, so a screen reader tells
+    // the rows apart, and describes the symbol chosen.
+    void setShown(const QString& symbol, bool active, const QString& port);
     QString shownSymbol() const { return symbol(); }
     QSize sizeHint() const override { return {30, 30}; }
 

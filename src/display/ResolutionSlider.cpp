@@ -12,17 +12,15 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
 #include <functional>
 
 namespace {
-// A slider that tells when the mouse lets go, wherever it was pressed (thumb or groove: a held
-// groove press repeats its page steps until then), and that always leaves the wheel to the page:
-// a notch is too easy a way to reconfigure a display by accident.
-class ModeSlider : public QSlider {
+// A level slider (which leaves the wheel to the page) that tells when the mouse lets go,
+// wherever it was pressed (thumb or groove: a held groove press repeats its page steps until then).
+class ModeSlider : public LevelSlider {
 public:
-    explicit ModeSlider(std::function<void()> released) : QSlider(Qt::Horizontal), released_(std::move(released))
+    explicit ModeSlider(std::function<void()> released) : LevelSlider(Qt::Horizontal), released_(std::move(released))
     {
         setFocusPolicy(Qt::TabFocus); // from the keyboard only, as every control
     }
@@ -32,19 +30,14 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         held_ = true;
-        QSlider::mousePressEvent(e);
+        LevelSlider::mousePressEvent(e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        QSlider::mouseReleaseEvent(e);
+        LevelSlider::mouseReleaseEvent(e);
         held_ = false;
         released_();
     }
-    void wheelEvent(QWheelEvent* e) override
-    {
-        e->ignore(); // goes on to the scroll area
-    }
-    void paintEvent(QPaintEvent*) override { LevelSlider::paintWithFocusRing(*this); }
 
 private:
     std::function<void()> released_;
@@ -142,7 +135,12 @@ void ResolutionSlider::sync()
     }
     const int count = int(modes_.size());
     const int shown = std::clamp(dragIndex_.value_or(currentIndex()), 0, count - 1);
-    label_->setText(modes_[size_t(shown)].label());
+    const QString label = modes_[size_t(shown)].label();
+    label_->setText(label);
+    // The bridge to screen readers carries a slider's number but not the text of its value: the
+    // mode is also the slider's description, which Qt announces as it changes.
+    if (slider_->accessibleDescription() != label)
+        slider_->setAccessibleDescription(label);
     if (!slider_->isSliderDown()) {
         const QSignalBlocker block(slider_);
         slider_->setRange(0, count - 1);

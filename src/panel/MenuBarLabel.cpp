@@ -10,7 +10,10 @@
 #include "window/MainView.h"
 #include "window/Router.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QHideEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -32,9 +35,20 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize); // the panel's own size
+        // The press that closes the panel is handed on below, always: Qt's own replay needs an
+        // active window, which the application often has none of while the panel is open.
+        setAttribute(Qt::WA_NoMouseReplay);
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        const bool outside = !rect().contains(e->position().toPoint());
+        QWidget::mousePressEvent(e); // a press outside closes the popup
+        if (outside && !isVisible())
+            handOn(*e);
+    }
+
     void hideEvent(QHideEvent* e) override
     {
         QWidget::hideEvent(e);
@@ -43,6 +57,27 @@ protected:
     }
 
 private:
+    // The press that closed the panel also reaches the window of the application it landed on,
+    // as a menu of the platform lets it: one click closes the panel and acts there.
+    static void handOn(const QMouseEvent& e)
+    {
+        QWidget* target = QApplication::widgetAt(e.globalPosition().toPoint());
+        if (!target || !target->isEnabled() || QApplication::activeModalWidget())
+            return;
+        QWidget* top = target->window();
+        QWindow* handle = top->windowHandle();
+        if (!handle)
+            return;
+        if (!top->isActiveWindow()) {
+            top->activateWindow();
+            top->raise();
+        }
+        const QPointF local = handle->mapFromGlobal(e.globalPosition());
+        QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseButtonPress, local, local, e.globalPosition(),
+                                                            e.button(), e.buttons(), e.modifiers(),
+                                                            e.pointingDevice()));
+    }
+
     std::function<void()> hidden_;
 };
 

@@ -241,6 +241,15 @@ void MenuView::sync()
     displayTile_->setActive(section == Section::display);
     outputTile_->setActive(section == Section::audio);
     batteryTile_->setActive(section == Section::battery);
+    if (section != shownSection_) {
+        // The tiles that opened or closed their card say so to assistive technology.
+        QAccessible::State changed;
+        changed.expanded = true;
+        for (auto [tile, of] : {std::pair<QWidget*, Section>{displayTile_, Section::display},
+                                {outputTile_, Section::audio}, {batteryTile_, Section::battery}})
+            if ((section == of) != (shownSection_ == of))
+                design::a11y::announceState(tile, changed);
+    }
     if (section != shownSection_ || (section && !detail_)) {
         if (detail_)
             retireWidget(detail_);

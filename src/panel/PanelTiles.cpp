@@ -22,10 +22,22 @@
 
 using namespace design;
 
+namespace {
+// A tile that opens and closes its detail card below the tiles: to assistive technology it is
+// expanded or collapsed, as a disclosure is, and not a toggle, since it switches nothing on.
+void describeDisclosure(ControlTile* tile, std::function<void()> action)
+{
+    design::a11y::describe(tile, {.role = QAccessible::Button,
+                                  .expanded = [tile] { return tile->isActive(); },
+                                  .activate = std::move(action)});
+}
+} // namespace
+
 DisplayTile::DisplayTile(DisplayManager& display, bool active, std::function<void()> action, QWidget* parent)
-    : ControlTile("aspectratio", Texts::tr("Ekran"), subtitle(display), active, Tint(), std::move(action), parent),
+    : ControlTile("aspectratio", Texts::tr("Ekran"), subtitle(display), active, Tint(), action, parent),
       display_(display)
 {
+    describeDisclosure(this, std::move(action));
     (new ViewSync(this, [this] { sync(); }))->follow(&display_, &DisplayManager::changed);
 }
 
@@ -46,10 +58,10 @@ std::optional<QString> DisplayTile::subtitle(const DisplayManager& display)
 void DisplayTile::sync() { setSubtitle(subtitle(display_)); }
 
 OutputTile::OutputTile(AudioManager& audio, bool active, std::function<void()> action, QWidget* parent)
-    : ControlTile("speaker.wave.2", Texts::tr("Ses çıkışı"), std::nullopt, active, Tint(), std::move(action),
-                  parent),
+    : ControlTile("speaker.wave.2", Texts::tr("Ses çıkışı"), std::nullopt, active, Tint(), action, parent),
       audio_(audio)
 {
+    describeDisclosure(this, std::move(action));
     (new ViewSync(this, [this] { sync(); }))->follow(&audio_, &AudioManager::changed);
     sync();
 }
@@ -135,9 +147,10 @@ constexpr int kRingArea = 30;
 BatteryTile::BatteryTile(BatteryManager& battery, bool active, std::function<void()> action, QWidget* parent)
     : QWidget(parent), battery_(battery), active_(active), action_(std::move(action))
 {
-    // One button, named by its two lines.
+    // One button, named by its two lines, that opens and closes the battery's detail card.
     design::a11y::describe(this, {.role = QAccessible::Button,
                                   .name = [this] { return percent_->text() + ", " + limit_->text(); },
+                                  .expanded = [this] { return active_; },
                                   .activate = [this] {
                                       if (battery_.hasBattery() && action_)
                                           action_();

@@ -6,6 +6,7 @@
 #include "audio/MasterVolumeSlider.h"
 #include "battery/BatteryManager.h"
 #include "design/Card.h"
+#include "design/Controls.h"
 #include "design/Grid.h"
 #include "design/Paint.h"
 #include "design/Symbols.h"
@@ -36,8 +37,9 @@ KPITile::KPITile(const Face& face, QWidget* parent) : QWidget(parent), face_(fac
     value_->setText(face.value);
     value_->setMinimumScale(0.7);
     card->addWidget(value_);
-    detail_ = new TextLine(face.detail.value_or(QString()), design::calloutFont(), TextLine::Tone::secondary);
-    detail_->setMinimumScale(0.8);
+    // Wraps rather than cut: a state such as "On adapter · charging on hold" is read whole in a
+    // sixth of the default window.
+    detail_ = new WrappingText(face.detail.value_or(QString()), design::calloutFont(), TextLine::Tone::secondary);
     card->addWidget(detail_);
     detail_->setVisible(face.detail.has_value()); // in its card first: shown alone it would be a window
     symbol_->setColor(face.tint);

@@ -29,6 +29,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
@@ -147,12 +148,31 @@ void SidebarRow::setSelected(bool selected)
     design::a11y::announceState(this, changed);
 }
 
+void SidebarRow::setRingShown(bool shown)
+{
+    if (shown == ringShown_)
+        return;
+    ringShown_ = shown;
+    if (hasFocus())
+        update();
+}
+
 void SidebarRow::keyPressEvent(QKeyEvent* e)
 {
-    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && onStep)
+    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && onStep) {
+        if (onReached)
+            onReached(true);
         onStep(e->key() == Qt::Key_Up ? -1 : 1);
-    else
+    } else {
         QWidget::keyPressEvent(e);
+    }
+}
+
+void SidebarRow::focusInEvent(QFocusEvent* e)
+{
+    if ((e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason) && onReached)
+        onReached(true);
+    QWidget::focusInEvent(e);
 }
 
 void SidebarRow::paintEvent(QPaintEvent*)
@@ -170,16 +190,22 @@ void SidebarRow::paintEvent(QPaintEvent*)
     Symbols::draw(p, page_.symbol(), Symbols::boxFor(14, QPointF(20, r.center().y())), tint);
     const QFont font = design::bodyFont(selected_ ? QFont::Medium : QFont::Normal);
     design::drawLine(p, QRectF(36, r.top(), width() - 42, r.height()), page_.title(), font);
-    QPainterPath ring;
-    ring.addRoundedRect(r.adjusted(1, 1, -1, -1), 7, 7);
-    design::a11y::paintFocusRing(p, this, ring);
+    if (ringShown_) {
+        QPainterPath ring;
+        ring.addRoundedRect(r.adjusted(1, 1, -1, -1), 7, 7);
+        design::a11y::paintFocusRing(p, this, ring);
+    }
 }
 
 void SidebarRow::mousePressEvent(QMouseEvent* e)
 {
     // A source list selects as the button goes down: the page is shown in the frame that
     // answers the press, not one frame and the person's whole click later.
-    if (e->button() == Qt::LeftButton && action_)
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (onReached)
+        onReached(false);
+    if (action_)
         action_();
 }
 
@@ -232,6 +258,10 @@ MainView::MainView(Router& router, Hub& hub, QWidget* parent) : QWidget(parent),
             const auto next = at + delta;
             if (next >= 0 && next < std::ptrdiff_t(order_.size()))
                 router_.setPage(order_[size_t(next)]);
+        };
+        row->onReached = [this](bool keyboard) {
+            if (!switching_)
+                setSidebarRing(keyboard);
         };
         rows_[page.value()] = row;
         order_.push_back(page);
@@ -311,9 +341,16 @@ void MainView::sync()
     showPage(router_.page());
 }
 
+void MainView::setSidebarRing(bool shown)
+{
+    for (auto& [value, row] : rows_)
+        row->setRingShown(shown);
+}
+
 void MainView::showPage(Router::Page page)
 {
     auto* column = static_cast<QHBoxLayout*>(holder_->layout());
+    const QScopedValueRollback switching(switching_, true);
     if (page_)
         page_->hide(); // a page's visible-only work (the overview's re-read) stops now
     shown_ = page;
@@ -330,13 +367,13 @@ void MainView::showPage(Router::Page page)
         column->insertWidget(0, page_, 1, Qt::AlignTop); // the column lays out only the shown one
     // Shown now, not as the layout would, in a queued call after the steps below.
     page_->show();
-    bool sidebarFocused = false;
-    for (auto& [value, row] : rows_)
-        sidebarFocused = sidebarFocused || row->hasFocus();
+    // The focus the window has, or gets back when it is next active (closed, or another
+    // window in front): whichever way the page changed, the keyboard stays in the sidebar on
+    // the row now selected, never on one that no longer is.
+    const bool sidebarFocused = qobject_cast<SidebarRow*>(focusWidget()) != nullptr;
     for (auto& [value, row] : rows_)
         row->setSelected(value == page.value());
     setWindowTitle(page.title());
-    // The keyboard stays in the sidebar, on the row now selected.
     if (SidebarRow* row = sidebarRow(page); row && sidebarFocused)
         row->setFocus(Qt::OtherFocusReason);
     scroll_->verticalScrollBar()->setValue(0);
@@ -369,6 +406,8 @@ void MainView::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     if (!isWindow())
         return;
+    if (!e->spontaneous())
+        setSidebarRing(false); // an opened window shows no ring until the keyboard moves
     // Showing the widgets asked for layouts that would otherwise run after the first frame (the
     // page's scroll bar appears and narrows it; texts taken in before showing changed sizes).
     // The native window is mapped only after this returns: laid out now, the first frame is

@@ -51,6 +51,7 @@ protected:
 private:
     void sync();
     void showPage(Router::Page page);
+    void setSidebarRing(bool shown);
 
     Router& router_;
     Hub& hub_;
@@ -63,6 +64,7 @@ private:
     Router::Page shown_ = Router::Page::overview;
     std::map<int, SidebarRow*> rows_;
     std::vector<Router::Page> order_; // the sidebar's rows, top to bottom
+    bool switching_ = false; // in showPage: focus moved by Qt then is no one's keyboard
 };
 
 // One page in the sidebar: its symbol and title; selected rows are tinted.
@@ -73,14 +75,22 @@ public:
     SidebarRow(Router::Page page, std::function<void()> action, QWidget* parent = nullptr);
     // Up (-1) and Down (+1) go to the owner, who knows the order of the rows.
     std::function<void(int)> onStep;
+    // The person reached the sidebar with the keyboard (true: Tab, Shift-Tab, an arrow) or
+    // the mouse (false), before the row acts on it.
+    std::function<void(bool keyboard)> onReached;
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
+    // Whether the focus ring is drawn while the row has the focus: the owner shows it once the
+    // keyboard moved the focus, never for a click or the window's opening.
+    void setRingShown(bool shown);
+    bool showsFocusRing() const { return ringShown_ && hasFocus(); }
     QSize sizeHint() const override { return {180, 30}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
@@ -89,6 +99,7 @@ private:
     std::function<void()> action_;
     bool selected_ = false;
     bool hovering_ = false;
+    bool ringShown_ = false;
 };
 
 // The one main window, id "main": made on first open and brought forward afterwards.

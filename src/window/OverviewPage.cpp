@@ -32,14 +32,16 @@ OverviewPage::OverviewPage(Hub& hub, QWidget* parent) : QWidget(parent), hub_(hu
     stack->addWidget(kpis_);
     controls_ = new ControlsSection(hub_.display, hub_.audio, hasBattery, hub_);
     stack->addWidget(new OverviewSection(Texts::tr("Kontroller"), controls_));
+    // The sections below the fold hold the room they take in the default window, so the scroll
+    // bar's handle keeps its length as they are built.
     if (hasBattery) {
         power_ = new LazySection([this] {
             return new OverviewSection(Texts::tr("Pil ve güç"), new PowerSection(hub_.battery, hub_.battery.live()));
-        }, 420);
+        }, kPowerHeight);
         stack->addWidget(power_);
         history_ = new LazySection([this] {
             return new OverviewSection(Texts::tr("Geçmiş · son 24 saat"), new HistoryContainer(hub_.battery));
-        }, 600);
+        }, kHistoryHeight);
         stack->addWidget(history_);
     }
 }

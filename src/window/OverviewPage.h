@@ -21,6 +21,9 @@ class OverviewPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kRereadInterval = 5.0;
+    // The heights of the power and history sections in the default window, held until built.
+    static constexpr int kPowerHeight = 338;
+    static constexpr int kHistoryHeight = 480;
 
     explicit OverviewPage(Hub& hub, QWidget* parent = nullptr);
     ~OverviewPage() override;

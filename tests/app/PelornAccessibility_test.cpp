@@ -107,6 +107,7 @@ TEST(PelornAccessibilityTest, EveryControlIsNamedAndWorksThroughTheBus)
         {"smooth", "Smooth scrolling"},
         {"overviewPage", "Overview"},
         {"kvmProfile", "Masa"},
+        {"resolution", "Resolution"},
     };
     QString errors;
     const QByteArray out = AccessibilityBus::probe(env, {"scenario", QString::fromUtf8(QJsonDocument(texts).toJson(QJsonDocument::Compact))},
@@ -143,6 +144,15 @@ TEST(PelornAccessibilityTest, EveryControlIsNamedAndWorksThroughTheBus)
     EXPECT_EQ(storedBool(simRoot.path(), "scroll.smooth"), checks["smoothAfter"].toBool()) << "and the setting with it";
     EXPECT_EQ(checks["kvmRowDescription"].toString(), "Apply");
     EXPECT_EQ(storedBool(simRoot.path(), "scroll.reverse"), false) << "the pressed profile turned reversing off";
+    // The resolution's mode reaches a reader as the slider's description, and a step announces
+    // the new one.
+    const QString before = checks["resolutionBefore"].toString();
+    const QString after = checks["resolutionAfter"].toString();
+    EXPECT_TRUE(before.contains(QString::fromUtf8("×"))) << before.toStdString();
+    EXPECT_TRUE(after.contains(QString::fromUtf8("×"))) << after.toStdString();
+    EXPECT_NE(after, before) << "a step moves to another mode";
+    EXPECT_EQ(checks["resolutionAnnounced"].toString(), after) << "announced as it changed";
+    EXPECT_NE(checks["resolutionSteps"].toArray().at(0), checks["resolutionSteps"].toArray().at(1));
     EXPECT_EQ(checks["brightnessRead"].toDouble(), 25);
     // The monitor itself, read from outside as a person at the desk would.
     QStringList brightness;

@@ -17,6 +17,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 FILLERS = {pyatspi.ROLE_FILLER, pyatspi.ROLE_UNKNOWN, pyatspi.ROLE_INVALID, pyatspi.ROLE_PANEL,
            pyatspi.ROLE_REDUNDANT_OBJECT}
@@ -228,6 +229,16 @@ def checked(acc):
     return acc.getState().contains(pyatspi.STATE_CHECKED)
 
 
+def open_page(window, name):
+    """Chooses the sidebar's page named name; false when there is none."""
+    item = next((i for i in sidebar_items(window) if i.name == name), None)
+    if item is None:
+        return False
+    press(item)
+    settle()
+    return True
+
+
 def scenario(texts):
     app = application()
     result = {"audits": [], "checks": {}, "log": []}
@@ -280,6 +291,34 @@ def scenario(texts):
         result["checks"]["audioSelected"] = bool(wait(lambda: selected(sound), 5))
         result["checks"]["audioShown"] = bool(wait(lambda: find(w, name=texts["audioPageMark"]), 5))
 
+    # The resolution on the overview: the bus carries the slider's number as its value, so
+    # the mode it stands at is its description, announced when a step changes it.
+    if open_page(w, texts["overviewPage"]):
+        resolution = wait(lambda: find(w, role=pyatspi.ROLE_SLIDER, name=texts["resolution"]), 5)
+        if resolution is not None:
+            result["checks"]["resolutionBefore"] = resolution.description
+            heard = []
+
+            def on_description(event):
+                if event.source == resolution:
+                    heard.append(event.source.description)
+            pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
+            low, high, current = value_range(resolution)
+            do(resolution, "increase" if current < high else "decrease")
+            context = GLib.MainContext.default()
+            end = time.time() + 10
+            while not heard and time.time() < end:
+                if not context.iteration(False):
+                    time.sleep(0.05)
+            pyatspi.Registry.deregisterEventListener(on_description, "object:property-change:accessible-description")
+            result["checks"]["resolutionAnnounced"] = heard[-1] if heard else None
+            result["checks"]["resolutionAfter"] = resolution.description
+            result["checks"]["resolutionSteps"] = [current, resolution.queryValue().currentValue]
+        else:
+            result["log"].append("no slider named " + texts["resolution"])
+    else:
+        result["log"].append("no page named " + texts["overviewPage"])
+
     # Smooth scrolling on the mouse page.
     mouse = next((i for i in sidebar_items(w) if i.name == texts["mousePage"]), None)
     if mouse is not None:
@@ -296,10 +335,7 @@ def scenario(texts):
             result["log"].append("no switch " + texts["smooth"])
 
     # The overview's KVM card: the stored profile's row, a button its list draws, pressed.
-    overview = next((i for i in sidebar_items(w) if i.name == texts["overviewPage"]), None)
-    if overview is not None:
-        press(overview)
-        settle()
+    if open_page(w, texts["overviewPage"]):
         row = wait(lambda: find(w, role=pyatspi.ROLE_PUSH_BUTTON, name=texts["kvmProfile"]), 5)
         if row is not None:
             result["checks"]["kvmRowDescription"] = row.description

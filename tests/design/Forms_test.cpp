@@ -12,6 +12,9 @@
 #include "DesignTest.h"
 
 #include <QLabel>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <functional>
 #include <QPointer>
 #include <QSignalSpy>
@@ -221,6 +224,33 @@ TEST_F(FormsTest, ATextFieldReportsEditsButNotSyncs)
     QTest::keyClicks(&field, " 2");
     EXPECT_EQ(edited.count(), 2);
     EXPECT_EQ(field.text(), "Oyun bilgisayarı 2");
+}
+
+// The field's editing menu takes the appearance of the window the field is in, dark or light.
+TEST_F(FormsTest, ATextFieldsMenuIsInItsWindowsAppearance)
+{
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget root;
+        KVMAccentRoot::install(&root)->setDark(dark);
+        auto* column = new QVBoxLayout(&root);
+        auto* field = new TextField("Cihaz adı ekle");
+        column->addWidget(field);
+        field->setText("Oyun bilgisayarı");
+        root.show();
+        processEvents();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, field->rect().center(), field->mapToGlobal(field->rect().center()));
+        QApplication::sendEvent(field, &click);
+        processEvents();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "the editing menu is open";
+        EXPECT_FALSE(menu->actions().isEmpty());
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Text, QPalette::WindowText})
+            EXPECT_EQ(menu->palette().color(role), root.palette().color(role)) << role;
+        EXPECT_EQ(isDark(menu), dark);
+        menu->close();
+        processEvents();
+    }
 }
 
 TEST_F(FormsTest, BuiltControlsChangeInPlace)

@@ -285,6 +285,9 @@ TEST_F(ResolutionTest, AScreenReaderHearsTheModeAndStepsThroughTheModes)
     EXPECT_EQ(face->text(QAccessible::Name), "Çözünürlük");
     const int current = r->slider()->value();
     EXPECT_EQ(face->text(QAccessible::Value), modes[size_t(current)].label());
+    // The bridge to AT-SPI carries the number alone as the value: the mode comes as the
+    // description, kept with the value (the AT-SPI test hears it announced).
+    EXPECT_EQ(face->text(QAccessible::Description), modes[size_t(current)].label());
 
     ASSERT_TRUE(face->actionInterface());
     const bool up = current + 1 < int(modes.size());
@@ -294,6 +297,7 @@ TEST_F(ResolutionTest, AScreenReaderHearsTheModeAndStepsThroughTheModes)
     const int next = up ? current + 1 : current - 1;
     EXPECT_EQ(manager->currentModeID(), modes[size_t(next)].id) << "a step applies, as a key step does";
     EXPECT_EQ(face->text(QAccessible::Value), modes[size_t(next)].label());
+    EXPECT_EQ(face->text(QAccessible::Description), modes[size_t(next)].label());
     ASSERT_TRUE(face->valueInterface());
     EXPECT_EQ(face->valueInterface()->currentValue().toInt(), next);
 }

@@ -8,6 +8,7 @@
 #include "display/InputSourceMenu.h"
 #include "window/Router.h"
 
+#include <QAccessible>
 #include <QApplication>
 
 namespace {
@@ -191,6 +192,9 @@ TEST_F(InputCardTest, EachRowsControlsAreNamedWithTheirInput)
         EXPECT_EQ(r->switchButton()->accessibleName(), QString("%1 girişine geç").arg(k.port));
         EXPECT_EQ(r->hideButton()->accessibleName(), QString("%1 girişini menüde gizle").arg(k.port));
         EXPECT_EQ(r->nameField()->accessibleName(), QString("%1 için cihaz adı").arg(k.port));
+        QAccessibleInterface* symbol = QAccessible::queryAccessibleInterface(r->symbolMenu());
+        EXPECT_EQ(symbol->text(QAccessible::Name), QString("%1 girişinin simgesi").arg(k.port));
+        EXPECT_EQ(symbol->text(QAccessible::Description), "Genel") << "the symbol it shows";
     }
     QTest::mouseClick(c->row(0x11)->hideButton(), Qt::LeftButton);
     idle();

@@ -11,6 +11,8 @@
 #include "window/MainView.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
 #include <QScreen>
 
 namespace {
@@ -113,6 +115,34 @@ TEST_F(MenuBarTest, OpeningThePanelReadsTheManagersAgain)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(label->panel());
     EXPECT_EQ(label->panelWindow(), window);
+}
+
+// With the panel open, a click on another window of the application closes the panel and
+// also reaches what it landed on: one click, not one to close the panel and one to act.
+TEST_F(MenuBarTest, TheClickThatClosesThePanelAlsoReachesTheWindow)
+{
+    // A window's control that counts the presses it gets, where they land.
+    struct Target : QWidget {
+        std::vector<QPoint> presses;
+        void mousePressEvent(QMouseEvent* e) override { presses.push_back(e->position().toPoint()); }
+    } window;
+    window.setGeometry(700, 300, 200, 60);
+    window.show();
+    processEvents();
+    label = std::make_unique<MenuBarLabel>(*hub);
+    label->togglePanel();
+    QWidget* panel = label->panelWindow();
+    ASSERT_TRUE(panel && panel->isVisible());
+    ASSERT_EQ(QApplication::activePopupWidget(), panel);
+    const QPoint spot(50, 20);
+    ASSERT_FALSE(panel->geometry().contains(window.mapToGlobal(spot)));
+
+    // The press goes to the open popup, as the window system sends it there while it is open.
+    QTest::mousePress(panel, Qt::LeftButton, {}, panel->mapFromGlobal(window.mapToGlobal(spot)));
+    processEvents();
+    EXPECT_FALSE(panel->isVisible()) << "the click closed the panel";
+    EXPECT_EQ(window.presses, std::vector<QPoint>{spot}) << "and reached the window, once, where it landed";
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, spot);
 }
 
 TEST(MenuBarPanel, DropsCentredUnderTheIconAndStaysInsideItsScreen)

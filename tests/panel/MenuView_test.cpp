@@ -221,6 +221,38 @@ TEST_F(PanelTest, ScrollTilesAreTogglesToAScreenReader)
     }
 }
 
+// The section tiles open and close their card: expanded or collapsed to a screen reader, never
+// checkable, since they switch nothing on; the KVM tile only opens a page.
+TEST_F(PanelTest, SectionTilesAreDisclosuresAndTheKVMTileAPlainButton)
+{
+    Prefs::set(MenuView::kSectionKey, "");
+    MenuView& view = open();
+    struct Case {
+        QWidget* tile;
+        MenuView::Section section;
+    };
+    const Case cases[] = {{view.displayTile(), MenuView::Section::display},
+                          {view.outputTile(), MenuView::Section::audio},
+                          {view.batteryTile(), MenuView::Section::battery}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(MenuView::rawValue(c.section).toStdString());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(c.tile);
+        ASSERT_TRUE(face && face->actionInterface());
+        for (bool open : {true, false}) {
+            face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            processEvents();
+            EXPECT_EQ(view.expandedSection() == c.section, open);
+            EXPECT_FALSE(face->state().checkable);
+            EXPECT_TRUE(face->state().expandable);
+            EXPECT_EQ(bool(face->state().expanded), open);
+            EXPECT_EQ(bool(face->state().collapsed), !open);
+        }
+    }
+    QAccessibleInterface* kvm = QAccessible::queryAccessibleInterface(view.kvmTile());
+    EXPECT_FALSE(kvm->state().checkable);
+    EXPECT_FALSE(kvm->state().expandable);
+}
+
 TEST_F(PanelTest, HeaderButtonsRunTheQuickActions)
 {
     MenuView& view = open();

@@ -99,11 +99,7 @@ protected:
 TEST_F(AppearanceTest, EveryPageTakesTheDarkPaletteAndTheChosenAccent)
 {
     startHub();
-    KVMProfile profile;
-    profile.id = QUuid::createUuid();
-    profile.name = "Masa";
-    profile.volume = 40;
-    profile.brightness = 70;
+    const KVMProfile profile = profileSettingLevels();
     hub->automation.setProfiles({profile});
 
     MainView& view = openWindow();
@@ -126,14 +122,9 @@ TEST_F(AppearanceTest, EveryPageTakesTheDarkPaletteAndTheChosenAccent)
 TEST_F(AppearanceTest, ThePanelWithEachSectionOpen)
 {
     startHub();
-    for (auto section : {MenuView::Section::display, MenuView::Section::audio, MenuView::Section::battery}) {
-        MenuView panel(hub->display, hub->audio, hub->appAudio, hub->scroll, hub->battery, hub->input,
-                       hub->automation);
-        panel.toggle(section);
-        panel.show();
-        processEvents();
+    forEachPanelSection([](MenuView& panel, MenuView::Section section) {
         EXPECT_GT(checkTree(&panel, "section " + std::to_string(int(section))), 3);
-    }
+    });
 }
 
 TEST_F(AppearanceTest, MenusTakeTheirWindowsAppearanceWhenTheyOpen)

@@ -53,6 +53,18 @@ protected:
         return false;
     }
     static bool isSidebarRow(QWidget* w) { return qobject_cast<SidebarRow*>(w); }
+    // A window of its own (the panel, a prompt) takes the keyboard, and closes.
+    static bool otherWindowInFront()
+    {
+        QWidget other;
+        other.resize(300, 200);
+        other.show();
+        other.activateWindow();
+        const bool active = QTest::qWaitForWindowActive(&other);
+        other.close();
+        processEvents();
+        return active;
+    }
 };
 
 TEST_F(KeyboardTest, TabAndArrowsAloneSetTheChargeLimitAndTheVolume)
@@ -93,6 +105,64 @@ TEST_F(KeyboardTest, TabAndArrowsAloneSetTheChargeLimitAndTheVolume)
     const float volume = audio.volumeScalar(speaker, platform::audio::kScopeOutput, 0);
     press(Qt::Key_Right);
     EXPECT_NEAR(audio.volumeScalar(speaker, platform::audio::kScopeOutput, 0), volume + 0.05f, 0.001f);
+}
+
+// The sidebar's focus is on the selected row whichever way the page changed (a click, an
+// arrow, the panel while the window was closed, a click after another window was in front), and
+// its ring shows only once the keyboard moved the focus.
+TEST_F(KeyboardTest, TheSidebarsFocusFollowsItsSelectionAndOnlyTheKeyboardShowsItsRing)
+{
+    startHub();
+    MainView& view = openWindow();
+    const auto row = [&view](Router::Page page) { return view.sidebarRow(page); };
+    const auto activate = [&view] {
+        view.activateWindow();
+        return QTest::qWaitForWindowActive(&view);
+    };
+    ASSERT_TRUE(activate());
+    ASSERT_EQ(focused(), row(Router::Page::overview));
+    EXPECT_FALSE(row(Router::Page::overview)->showsFocusRing()) << "no ring as the window opens";
+
+    click(row(Router::Page::display));
+    EXPECT_EQ(view.shownPage(), Router::Page::display);
+    EXPECT_EQ(focused(), row(Router::Page::display)) << "the focus follows a click";
+    EXPECT_FALSE(row(Router::Page::display)->showsFocusRing()) << "nor from a click";
+
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), row(Router::Page::audio));
+    EXPECT_TRUE(row(Router::Page::audio)->showsFocusRing()) << "an arrow shows it";
+    click(row(Router::Page::display));
+    EXPECT_EQ(focused(), row(Router::Page::display));
+    EXPECT_FALSE(row(Router::Page::display)->showsFocusRing()) << "a click puts it away";
+    press(Qt::Key_Tab);
+    ASSERT_FALSE(isSidebarRow(focused())) << "into the page";
+    ASSERT_TRUE(tabTo(isSidebarRow, true));
+    EXPECT_EQ(focused(), row(Router::Page::display));
+    EXPECT_TRUE(row(Router::Page::display)->showsFocusRing()) << "Shift-Tab back shows it";
+
+    // Closed on the display page; the panel's "Open overview" chooses the page and opens it.
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_FALSE(view.isVisible());
+    ASSERT_TRUE(otherWindowInFront());
+    Router::shared().setPage(Router::Page::overview);
+    processEvents();
+    view.show();
+    ASSERT_TRUE(activate());
+    EXPECT_EQ(view.shownPage(), Router::Page::overview);
+    EXPECT_EQ(focused(), row(Router::Page::overview)) << "the focus is on the page shown";
+    EXPECT_FALSE(row(Router::Page::overview)->showsFocusRing()) << "no ring as the window opens";
+    press(Qt::Key_Down);
+    EXPECT_EQ(view.shownPage(), Router::Page::display) << "Down goes on from the page shown";
+
+    // Another window in front (the administrator prompt), closed; then a click on a row.
+    ASSERT_TRUE(otherWindowInFront());
+    click(row(Router::Page::battery));
+    ASSERT_TRUE(activate());
+    EXPECT_EQ(view.shownPage(), Router::Page::battery);
+    EXPECT_EQ(focused(), row(Router::Page::battery));
+    press(Qt::Key_Down);
+    EXPECT_EQ(view.shownPage(), Router::Page::kvm);
+    EXPECT_EQ(focused(), row(Router::Page::kvm));
 }
 
 TEST_F(KeyboardTest, TabOnTheDisplayPageGoesThroughTheModeListWhereItStands)

@@ -104,31 +104,59 @@ TEST(KPIRow, TilesReadTheManagersState)
     EXPECT_EQ(tiles[1].title, "Ses");
 }
 
-TEST_F(OverviewTest, KPITitlesShowWholeInATileOfTheDefaultWindowAndACutDetailInItsTooltip)
+TEST(KPIRow, TitlesAreInSentenceCase)
 {
-    // Six tiles share the default window's overview: about 158 points each.
+    Texts::useEnglishForTesting(true);
+    const auto faces = KPIRow::tiles(batteryDesk());
+    Texts::useEnglishForTesting(false);
+    for (const auto& face : faces) {
+        // Only a name keeps its capital after the first word.
+        const QStringList words = face.title.split(' ');
+        for (qsizetype i = 1; i < words.size(); ++i)
+            if (words[i] != "Mac" && words[i] != "macOS") {
+                EXPECT_TRUE(words[i].front().isLower()) << face.title.toStdString();
+            }
+    }
+}
+
+TEST_F(OverviewTest, KPITextsShowWholeInATileOfTheDefaultWindow)
+{
+    // Five tiles share a row of the default window's overview: about 158 points each. The
+    // battery's state is the longest detail: each of them, and a device the system names.
     for (bool english : {false, true}) {
         SCOPED_TRACE(english ? "English" : "Turkish");
         Texts::useEnglishForTesting(english);
-        KPIRow::Inputs in = batteryDesk();
-        in.shortStatus = Texts::tr("Sınırın üstünde · %%1'e iniyor", 80);
-        in.outputName = QString("MacBook Pro Hoparlörleri"); // the system names its devices
-        const auto faces = KPIRow::tiles(in);
+        const QString states[] = {
+            Texts::tr("Adaptörde · şarj beklemede"),          Texts::tr("Sınırda tutuluyor · adaptörden"),
+            Texts::tr("Sınırın üstünde · %%1'e iniyor", 80),   Texts::tr("Tam dolduruluyor · sonra %%1", 80),
+            Texts::tr("Kalibrasyon · adaptör bekleniyor"),     Texts::tr("Kalibrasyon · %100'e doluyor"),
+        };
+        std::vector<KPITile::Face> faces;
+        for (const QString& state : states) {
+            KPIRow::Inputs in = batteryDesk();
+            in.shortStatus = state;
+            in.outputName = QString("MacBook Pro Hoparlörleri");
+            for (const auto& face : KPIRow::tiles(in))
+                faces.push_back(face);
+        }
         Texts::useEnglishForTesting(false);
         for (const auto& face : faces) {
+            SCOPED_TRACE(face.detail.value_or(face.title).toStdString());
             QWidget root;
             auto* tile = new KPITile(face, &root);
-            tile->resize(158, tile->sizeHint().height());
+            tile->resize(158, tile->heightForWidth(158) > 0 ? tile->heightForWidth(158) : tile->sizeHint().height());
             root.show();
-            auto* title = tile->findChild<TextLine*>();
-            ASSERT_TRUE(title);
-            ASSERT_EQ(title->text(), face.title);
-            EXPECT_EQ(title->shownText(), face.title);
-            // A longer detail may be cut, but never out of reach.
-            for (auto* line : tile->findChildren<TextLine*>())
-                if (line->isVisibleTo(tile) && line->shownText() != line->text()) {
-                    EXPECT_EQ(line->toolTip(), line->text());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (auto* line : tile->findChildren<TextLine*>()) {
+                if (!line->isVisibleTo(tile))
+                    continue;
+                if (auto* wrapping = qobject_cast<WrappingText*>(line)) {
+                    EXPECT_GE(wrapping->height(), wrapping->heightForWidth(wrapping->width()))
+                        << wrapping->text().toStdString() << " is cut";
+                } else {
+                    EXPECT_EQ(line->shownText().toStdString(), line->text().toStdString());
                 }
+            }
         }
     }
 }
@@ -454,6 +482,40 @@ TEST_F(OverviewTest, KVMCardRowsApplyTheirProfileFromTheirButtonOnly)
 } // namespace
 
 namespace {
+
+// A section below the fold holds the room it will take, so the scroll bar's handle keeps its
+// length as the person scrolls down to it and it is built.
+TEST_F(OverviewTest, ASectionBelowTheFoldHoldsTheRoomItWillTake)
+{
+    startHub();
+    for (bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Turkish");
+        Texts::useEnglishForTesting(english);
+        Router::shared().setPage(Router::Page::overview);
+        MainView& view = openWindow({1100, 780});
+        auto* page = qobject_cast<OverviewPage*>(view.page());
+        ASSERT_TRUE(page);
+        QScrollBar* bar = view.detail()->verticalScrollBar();
+        const int before = bar->maximum();
+        const auto sections = page->findChildren<LazySection*>();
+        ASSERT_EQ(sections.size(), 2);
+        std::vector<int> held;
+        for (LazySection* section : sections) {
+            ASSERT_FALSE(section->content()) << "below the fold";
+            held.push_back(section->height());
+        }
+        bar->setValue(bar->maximum());
+        bar->setValue(bar->maximum());
+        processEvents();
+        for (size_t i = 0; i < held.size(); ++i) {
+            ASSERT_TRUE(sections[i]->content());
+            EXPECT_NEAR(sections[i]->height(), held[i], 12) << "section " << i;
+        }
+        EXPECT_NEAR(bar->maximum(), before, 16) << "the page's length";
+        window.reset();
+        Texts::useEnglishForTesting(false);
+    }
+}
 
 TEST_F(OverviewTest, SectionsBelowTheFoldAreBuiltWhenTheyComeIntoView)
 {

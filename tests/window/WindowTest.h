@@ -3,8 +3,10 @@
 // at launch. Pages are laid out at a width without a window on screen; the window itself is
 // shown (offscreen) where its appearing matters.
 #include "app/Hub.h"
+#include "automation/KVMProfile.h"
 #include "audio/AudioManager.h"
 #include "bridge/Bridge.h"
+#include "panel/MenuView.h"
 #include "support/SimTest.h"
 #include "window/MainView.h"
 #include "window/Router.h"
@@ -59,6 +61,31 @@ protected:
             displays[i] = d;
         }
         desk["displays"] = displays;
+    }
+
+    // A stored profile that sets the volume and the brightness levels, so the kvm page's editor
+    // shows its level sliders.
+    static KVMProfile profileSettingLevels()
+    {
+        KVMProfile profile;
+        profile.id = QUuid::createUuid();
+        profile.name = "Masa";
+        profile.volume = 40;
+        profile.brightness = 70;
+        return profile;
+    }
+
+    // The panel of the hub's managers, shown with each section open in turn.
+    void forEachPanelSection(const std::function<void(MenuView&, MenuView::Section)>& check)
+    {
+        for (auto section : {MenuView::Section::display, MenuView::Section::audio, MenuView::Section::battery}) {
+            MenuView panel(hub->display, hub->audio, hub->appAudio, hub->scroll, hub->battery, hub->input,
+                           hub->automation);
+            panel.toggle(section);
+            panel.show();
+            processEvents();
+            check(panel, section);
+        }
     }
 
     MainView& openWindow(QSize size = {1100, 780})
