@@ -361,6 +361,14 @@ public:
             return;
         // Every role as set, not as inherited: a window does not inherit from its parent.
         QPalette p = parent->palette();
+        // A menu's unavailable entries read as unavailable: the window's palette gives its
+        // disabled text the full text colour, which its own controls dim themselves.
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            QColor dimmed = p.color(QPalette::Active, role);
+            dimmed.setAlphaF(dimmed.alphaF() * 0.3);
+            p.setColor(QPalette::Disabled, role, dimmed);
+        }
+        p.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent); // no etched copy under it
         p.setResolveMask(~QPalette::ResolveMask(0));
         popup->setPalette(p);
     }

@@ -248,6 +248,27 @@ TEST_F(FormsTest, ATextFieldsMenuIsInItsWindowsAppearance)
         for (auto role : {QPalette::Window, QPalette::Base, QPalette::Text, QPalette::WindowText})
             EXPECT_EQ(menu->palette().color(role), root.palette().color(role)) << role;
         EXPECT_EQ(isDark(menu), dark);
+        // An unavailable entry (nothing to undo) reads fainter than an available one: its
+        // strongest text pixel stands less apart from the menu's background.
+        const QImage shot = menu->grab().toImage();
+        const QColor background = menu->palette().color(QPalette::Window);
+        auto strongestInk = [&](const QString& text) {
+            for (QAction* action : menu->actions()) {
+                if (!action->text().remove('&').startsWith(text))
+                    continue;
+                const QRect r = menu->actionGeometry(action);
+                int most = 0;
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x)
+                        most = std::max(most, std::abs(qGray(shot.pixel(x, y)) - qGray(background.rgb())));
+                return most;
+            }
+            ADD_FAILURE() << "no entry " << text.toStdString();
+            return 0;
+        };
+        const int unavailable = strongestInk("Undo"), available = strongestInk("Select All");
+        EXPECT_GT(available, 150);
+        EXPECT_LT(unavailable, available / 2);
         menu->close();
         processEvents();
     }
