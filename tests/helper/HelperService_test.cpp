@@ -21,10 +21,15 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <sys/ptrace.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -791,6 +796,86 @@ TEST_F(HelperServiceProcess, AFloodOfIdleConnectionsHoldsUpNoAnswer)
     // A thread per connection kept hundreds of MiB after the flood; the allocator (or the
     // sanitizer's quarantine, which holds freed memory by design) may keep a little.
     EXPECT_LT(after - idle, 64 * 1024) << "the flood's memory is kept";
+}
+
+// More connections than the helper may hold descriptors wait their turn instead of shutting its
+// door: once they have gone, the application is answered again, and the connections left queued
+// by then are gone within one retry.
+TEST_F(HelperServiceProcess, AFloodPastTheDescriptorLimitLeavesTheDoorOpen)
+{
+    constexpr rlim_t kLimit = 256;
+    constexpr int kFlood = 300;
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    own.rlim_cur = std::max<rlim_t>(own.rlim_cur, std::min<rlim_t>(own.rlim_max, 4096));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_cur < kFlood + 200)
+        GTEST_SKIP() << "this process may not open the connections";
+
+    HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    {
+        TestClient warm;
+        ASSERT_TRUE(warm.status());
+    }
+    ASSERT_TRUE(waitUntil([&] { return openFiles(helper.pid()) > 0; }));
+    const qint64 idleFiles = openFiles(helper.pid());
+    const rlimit low{kLimit, own.rlim_max};
+    ASSERT_EQ(::prlimit(pid_t(helper.pid()), RLIMIT_NOFILE, &low, nullptr), 0);
+
+    const QByteArray path = QFile::encodeName(servicePath());
+    std::vector<int> flood;
+    int unconnected = 0; // the door shut under the flood
+    for (int i = 0; i < kFlood; ++i) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        flood.push_back(fd);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ++unconnected;
+    }
+    // The helper has dealt with every connection once each has its greeting or its end: it
+    // cannot hold them all, so it ran out of descriptors on the way (its retries run on the
+    // test's clock).
+    std::vector<pollfd> polled;
+    auto dealtWith = [&] {
+        polled.clear();
+        for (int fd : flood)
+            polled.push_back({fd, POLLIN, 0});
+        ::poll(polled.data(), polled.size(), 0);
+        return std::count_if(polled.begin(), polled.end(), [](const pollfd& p) { return p.revents != 0; });
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (dealtWith() < kFlood && elapsed.elapsed() < 60000) {
+        helper.nudge(0.5);
+        waitUntil([&] { return dealtWith() == kFlood; }, 100);
+    }
+    const auto refused = std::count_if(polled.begin(), polled.end(), [](const pollfd& p) { return p.revents & POLLHUP; });
+    EXPECT_EQ(dealtWith(), kFlood);
+    for (int fd : flood)
+        ::close(fd);
+
+    // Back within a retry of the helper's.
+    int retries = 0;
+    for (; openFiles(helper.pid()) > idleFiles + 1 && retries < 20; ++retries) {
+        helper.nudge(0.5);
+        waitUntil([&] { return openFiles(helper.pid()) <= idleFiles + 1; }, 1000);
+    }
+    ASSERT_TRUE(helper.advance(0));
+    const qint64 after = openFiles(helper.pid());
+    TestClient client;
+    const auto status = client.status();
+    std::printf("%d connections under a %d descriptor limit: %d could not connect, %d refused, %d admitted; "
+                "%lld descriptors open %d retries after they closed (%lld before); a status then: %s\n",
+                kFlood, int(kLimit), unconnected, int(refused), kFlood - int(refused) - unconnected, after, retries,
+                idleFiles, status ? "answered" : "failed");
+    ASSERT_TRUE(status.has_value()) << "the door stayed shut";
+    EXPECT_EQ(status->version, 2);
+    EXPECT_EQ(unconnected, 0);
+    EXPECT_LE(retries, 2) << "the connections whose clients had gone left the queue slowly";
 }
 
 } // namespace

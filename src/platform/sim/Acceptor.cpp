@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,6 +38,14 @@ int listenAt(const QString& path)
         return -1;
     }
     return fd;
+}
+
+// Whether the client of an accepted connection has closed it already (both ways): no one waits
+// for an answer on it.
+bool clientGone(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
 }
 
 } // namespace
@@ -73,7 +82,12 @@ void Acceptor::acceptPending()
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
             starved_ = false;
-            take_(fd);
+            // Closed at once rather than handed over: near the descriptor limit every connection
+            // held until its owner notices the end keeps the rest of the queue waiting.
+            if (clientGone(fd))
+                ::close(fd);
+            else
+                take_(fd);
             continue;
         }
         if (errno == EINTR || errno == ECONNABORTED)

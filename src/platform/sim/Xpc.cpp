@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/CodeSigning.h"
 #include "platform/Log.h"
+#include "platform/sim/Acceptor.h"
 #include "platform/sim/CodeSigning.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/Xpc.h"
@@ -10,7 +11,6 @@
 #include <QCborValue>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMap>
 #include <QPointer>
@@ -47,6 +47,8 @@ constexpr double kCheckWaitLimit = 45.0;
 // which can take seconds on a loaded machine; a service that never greets (one that speaks
 // an older protocol, or is stuck) then ends in an error instead of a wait without end.
 constexpr double kGreetingTimeout = 60.0;
+// How soon a listener out of descriptors tries again to take the connections waiting for it.
+constexpr double kAcceptRetrySeconds = 0.5;
 
 // The service's first message, sent once the peer's check has passed: [0, [nonce]]. Every
 // request then ends with the nonce: [id, selector, arguments, nonce]. A peer the service could
@@ -535,21 +537,6 @@ void post(const std::shared_ptr<Outbox>& outbox, const QByteArray& bytes)
         Qt::QueuedConnection);
 }
 
-// Hands each incoming connection over as its bare descriptor.
-class Server final : public QLocalServer {
-public:
-    std::function<void(int fd)> onConnection;
-
-protected:
-    void incomingConnection(quintptr descriptor) override
-    {
-        if (onConnection)
-            onConnection(int(descriptor));
-        else
-            ::close(int(descriptor));
-    }
-};
-
 } // namespace
 
 const Method* Interface::find(const QString& selector) const
@@ -597,7 +584,9 @@ QString servicePath(const QString& machServiceName) { return sim::machine::state
 struct Listener::Impl {
     QString name;
     ListenerDelegate* delegate = nullptr;
-    std::unique_ptr<Server> server;
+    // Where the connections' timers and hops run; goes after them, with the listener.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    std::unique_ptr<sim::Acceptor> acceptor;
     std::shared_ptr<CheckPool> pool = std::make_shared<CheckPool>();
     std::vector<std::unique_ptr<ServerConnection>> connections;
 
@@ -616,7 +605,7 @@ struct Listener::Impl {
     {
         ServerConnection* raw = nullptr;
         try {
-            auto c = std::make_unique<ServerConnection>(fd, server.get(), pool, [this](ServerConnection* closed) {
+            auto c = std::make_unique<ServerConnection>(fd, context.get(), pool, [this](ServerConnection* closed) {
                 std::erase_if(connections, [closed](const auto& p) { return p.get() == closed; });
                 released();
             });
@@ -639,8 +628,7 @@ Listener::~Listener()
 {
     d->connections.clear();
     d->pool->close();
-    if (d->server)
-        d->server->close();
+    d->acceptor.reset();
 }
 
 void Listener::setDelegate(ListenerDelegate* delegate) { d->delegate = delegate; }
@@ -656,10 +644,11 @@ bool Listener::resume()
     if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
         || (st.st_mode & (S_IWGRP | S_IWOTH)))
         return false;
-    QLocalServer::removeServer(path);
-    d->server = std::make_unique<Server>();
-    d->server->onConnection = [impl = d.get()](int fd) { impl->accept(fd); };
-    return d->server->listen(path);
+    QFile::remove(path);
+    // Not a QLocalServer: that one closes and removes its socket for good at the first accept
+    // that fails (a helper out of descriptors), and nothing would then open the door again.
+    d->acceptor = std::make_unique<sim::Acceptor>(path, kAcceptRetrySeconds, "xpc", [impl = d.get()](int fd) { impl->accept(fd); });
+    return d->acceptor->isListening();
 }
 
 int Listener::connectionCount() const { return int(d->connections.size()); }
