@@ -24,11 +24,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <sys/ptrace.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -674,6 +676,98 @@ TEST_F(HelperServiceProcess, SlowChecksHoldUpNoOtherAnswer)
         EXPECT_EQ(peer.state(), QProcess::Running) << "answered only after a slow peer's check";
     for (QProcess& peer : slow)
         EXPECT_TRUE(peer.state() == QProcess::NotRunning || peer.waitForFinished(60000)); // refused in the end
+}
+
+// A new connection's status, timed with a wait of its own (the helper's limit for a check is
+// 45 s): the milliseconds it took, or nullopt when it was refused.
+std::optional<qint64> timedStatus()
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    platform::xpc::RemoteConnection connection(QString::fromUtf8(HelperConstants::label.data()),
+                                               platform::xpc::RemoteConnection::kPrivileged);
+    connection.setRemoteObjectInterface(helperInterface());
+    connection.resume();
+    bool answered = false;
+    bool failed = false;
+    PelornHelperProxy(connection, [&] { failed = true; })
+        .status([&](int64_t, bool, int64_t, std::optional<QString>) { answered = true; });
+    waitUntil([&] { return answered || failed; }, 90000);
+    return answered ? std::optional(elapsed.elapsed()) : std::nullopt;
+}
+
+// A pile of peers, each its own program padded to 500 MiB and carrying the application's copied
+// signature, all connected and waiting for their checks; started as `uid` when given.
+void startPile(std::vector<std::unique_ptr<QProcess>>& pile, const QString& folder, int count,
+               std::optional<uid_t> uid = std::nullopt)
+{
+    for (int i = 0; i < count; ++i) {
+        auto peer = std::make_unique<QProcess>();
+        if (uid)
+            peer->setChildProcessModifier([id = *uid] {
+                if (::setgid(id) != 0 || ::setuid(id) != 0)
+                    ::_exit(126);
+            });
+        const QString program = paddedRacer(QString("%1/racer-pile-%2").arg(folder).arg(i), qint64(500) << 20);
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ReadOther | QFile::ExeOther);
+        ASSERT_TRUE(startHolding(*peer, program)) << "peer " << i;
+        pile.push_back(std::move(peer));
+    }
+}
+
+int stillWaiting(const std::vector<std::unique_ptr<QProcess>>& pile)
+{
+    return int(std::count_if(pile.begin(), pile.end(), [](const auto& p) { return p->state() == QProcess::Running; }));
+}
+
+// A pile of slow peers holds up no new connection of a client whose program the helper already
+// knows.
+TEST_F(HelperServiceProcess, APileOfSlowPeersHoldsUpNoKnownClient)
+{
+    constexpr int kPeers = 36;
+    HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    // The helper keeps a verdict only on a file that has stood still a moment: this program may
+    // have been built just now.
+    struct stat self {};
+    ASSERT_EQ(::stat("/proc/self/exe", &self), 0);
+    const double age = double(std::time(nullptr) - self.st_ctim.tv_sec);
+    if (age < 2)
+        ::usleep(useconds_t((2 - age) * 1e6));
+    {
+        TestClient first; // the helper knows this program's verdict from here on
+        ASSERT_TRUE(first.status());
+    }
+    std::vector<std::unique_ptr<QProcess>> pile;
+    startPile(pile, root(), kPeers);
+    const auto latency = timedStatus();
+    std::printf("status of a known client with %d padded peers waiting: %s after %lld ms (%d peers still waiting)\n",
+                kPeers, latency ? "answered" : "refused", latency.value_or(-1), stillWaiting(pile));
+    ASSERT_TRUE(latency.has_value());
+    EXPECT_LT(*latency, 5000) << "answered only after the peers' checks";
+}
+
+// Another user's pile of slow peers hashes on one thread at most: the first check of this
+// program, which hashes it too, is not queued behind theirs.
+TEST_F(HelperServiceProcess, AnotherUsersPileHoldsUpNoFirstCheck)
+{
+    constexpr int kPeers = 36;
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root starts peers as another user";
+    HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    // The service is every user's; so is the folder the other user's programs lie in.
+    ASSERT_EQ(::chmod(QFile::encodeName(servicePath()).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    std::vector<std::unique_ptr<QProcess>> pile;
+    startPile(pile, root(), kPeers, kNobody);
+    const auto latency = timedStatus();
+    std::printf("first status of a client with another user's %d padded peers waiting: %s after %lld ms "
+                "(%d peers still waiting)\n",
+                kPeers, latency ? "answered" : "refused", latency.value_or(-1), stillWaiting(pile));
+    ASSERT_TRUE(latency.has_value());
+    EXPECT_LT(*latency, 10000) << "answered only after the other user's checks";
 }
 
 // Only the process the helper checked may speak on its connection: a child that shares its
