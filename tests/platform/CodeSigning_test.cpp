@@ -33,6 +33,16 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The requirement this signed program meets: its own identifier and leaf; empty when unsigned.
+    static QString requirementOf(const platform::codesign::StaticCode& code)
+    {
+        const auto info = platform::codesign::copySigningInformation(code);
+        if (!info || info->certificates.isEmpty())
+            return {};
+        return "identifier \"" + info->identifier + "\" and certificate leaf = H\""
+               + QString::fromLatin1(QCryptographicHash::hash(info->certificates.first(), QCryptographicHash::Sha1).toHex())
+               + "\"";
+    }
     static QString requirementFor(const QByteArray& key)
     {
         return "identifier \"com.ostrane.pelorn\" and certificate leaf = H\""
@@ -125,12 +135,8 @@ TEST_F(CodeSigningTest, ExecutableIsHashedAgainOnlyOnceChanged)
 {
     // Built before the tests ran: settled.
     const platform::codesign::StaticCode built{QFileInfo("/proc/self/exe").canonicalFilePath()};
-    const auto info = platform::codesign::copySigningInformation(built);
-    ASSERT_TRUE(info && !info->certificates.isEmpty());
-    const QString builtRequirement =
-        "identifier \"" + info->identifier + "\" and certificate leaf = H\""
-        + QString::fromLatin1(QCryptographicHash::hash(info->certificates.first(), QCryptographicHash::Sha1).toHex())
-        + "\"";
+    const QString builtRequirement = requirementOf(built);
+    ASSERT_FALSE(builtRequirement.isEmpty());
     ASSERT_EQ(platform::codesign::checkValidity(built, builtRequirement), platform::codesign::kSuccess);
     const int cached = sim::codesign::hashesMade();
     EXPECT_EQ(platform::codesign::checkValidity(built, builtRequirement), platform::codesign::kSuccess);
@@ -211,12 +217,8 @@ TEST_F(CodeSigningTest, WhatTheSignatureClaimsIsComparedBeforeAnyHashing)
 TEST_F(CodeSigningTest, APileOfFailingProgramsKeepsTheApplicationsVerdict)
 {
     const platform::codesign::StaticCode built{QFileInfo("/proc/self/exe").canonicalFilePath()};
-    const auto info = platform::codesign::copySigningInformation(built);
-    ASSERT_TRUE(info && !info->certificates.isEmpty());
-    const QString requirement =
-        "identifier \"" + info->identifier + "\" and certificate leaf = H\""
-        + QString::fromLatin1(QCryptographicHash::hash(info->certificates.first(), QCryptographicHash::Sha1).toHex())
-        + "\"";
+    const QString requirement = requirementOf(built);
+    ASSERT_FALSE(requirement.isEmpty());
     ASSERT_EQ(platform::codesign::checkValidity(built, requirement), platform::codesign::kSuccess);
 
     QStringList pile; // each its own program carrying the application's copied signature
