@@ -71,11 +71,8 @@ Acceptor::~Acceptor()
     }
 }
 
-// No vptr check here: the sanitizer's type check reads /proc/self/maps, which fails exactly when
-// this runs out of descriptors, and it then reports the notifier as an object of another type.
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+// Built without the sanitizer's type check (src/platform/CMakeLists.txt): this runs out of
+// descriptors by design, and that check then reports the notifier as an object of another type.
 void Acceptor::acceptPending()
 {
     for (;;) {
