@@ -232,7 +232,10 @@ bool Helper::markerExists() const
 
 void Helper::setSleepBlocked(bool blocked)
 {
-    if (blocked == (sleepBlocked_ || markerExists()))
+    // What this process did, never the file at the marker's path: anyone who can put a file
+    // there would otherwise make a discharge run without blocking sleep, or make a stop lift a
+    // block the helper never set.
+    if (blocked == sleepBlocked_)
         return;
     applySleepBlock(blocked);
 }
@@ -246,7 +249,7 @@ void Helper::applySleepBlock(bool blocked)
     if (blocked) {
         if (!makeOwnFolder(marker.parent_path()))
             return;
-        // Whatever is there is not the helper's file (it would have been seen as the marker).
+        // Whatever is there is not this process's marker: it writes one only while it blocks.
         removeEntry(marker);
         const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0)

@@ -80,7 +80,8 @@ private:
     std::unique_ptr<platform::QueueTimer> timer_;
     QString clientRequirement_;
     platform::power::SetSystemPowerSetting setPowerSetting_ = nullptr;
-    // Whether this process set "SleepDisabled" and has not set it back: the marker file may
-    // fail to appear, and sleep must still be unblocked.
+    // Whether this process set "SleepDisabled" (and wrote its marker) and has not set it back:
+    // its block is this, not whatever file stands at the marker's path, which may be another's
+    // or may have failed to appear.
     bool sleepBlocked_ = false;
 };

@@ -68,6 +68,14 @@ public:
         return sim::sharedclock::waitForFollower(process_.processId());
     }
 
+    // Moves the clocks on without waiting for the helper: one out of descriptors cannot read the
+    // time, and catches up once it can.
+    void nudge(double seconds)
+    {
+        SimTest::advanceClock(seconds);
+        sim::sharedclock::publish();
+    }
+
     qint64 pid() const { return process_.processId(); }
 
     void signal(int signo) { ::kill(pid_t(process_.processId()), signo); }

@@ -21,10 +21,17 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <limits>
 #include <sys/ptrace.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -671,6 +678,98 @@ TEST_F(HelperServiceProcess, SlowChecksHoldUpNoOtherAnswer)
         EXPECT_TRUE(peer.state() == QProcess::NotRunning || peer.waitForFinished(60000)); // refused in the end
 }
 
+// A new connection's status, timed with a wait of its own (the helper's limit for a check is
+// 45 s): the milliseconds it took, or nullopt when it was refused.
+std::optional<qint64> timedStatus()
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    platform::xpc::RemoteConnection connection(QString::fromUtf8(HelperConstants::label.data()),
+                                               platform::xpc::RemoteConnection::kPrivileged);
+    connection.setRemoteObjectInterface(helperInterface());
+    connection.resume();
+    bool answered = false;
+    bool failed = false;
+    PelornHelperProxy(connection, [&] { failed = true; })
+        .status([&](int64_t, bool, int64_t, std::optional<QString>) { answered = true; });
+    waitUntil([&] { return answered || failed; }, 90000);
+    return answered ? std::optional(elapsed.elapsed()) : std::nullopt;
+}
+
+// A pile of peers, each its own program padded to 500 MiB and carrying the application's copied
+// signature, all connected and waiting for their checks; started as `uid` when given.
+void startPile(std::vector<std::unique_ptr<QProcess>>& pile, const QString& folder, int count,
+               std::optional<uid_t> uid = std::nullopt)
+{
+    for (int i = 0; i < count; ++i) {
+        auto peer = std::make_unique<QProcess>();
+        if (uid)
+            peer->setChildProcessModifier([id = *uid] {
+                if (::setgid(id) != 0 || ::setuid(id) != 0)
+                    ::_exit(126);
+            });
+        const QString program = paddedRacer(QString("%1/racer-pile-%2").arg(folder).arg(i), qint64(500) << 20);
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ReadOther | QFile::ExeOther);
+        ASSERT_TRUE(startHolding(*peer, program)) << "peer " << i;
+        pile.push_back(std::move(peer));
+    }
+}
+
+int stillWaiting(const std::vector<std::unique_ptr<QProcess>>& pile)
+{
+    return int(std::count_if(pile.begin(), pile.end(), [](const auto& p) { return p->state() == QProcess::Running; }));
+}
+
+// A pile of slow peers holds up no new connection of a client whose program the helper already
+// knows.
+TEST_F(HelperServiceProcess, APileOfSlowPeersHoldsUpNoKnownClient)
+{
+    constexpr int kPeers = 36;
+    HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    // The helper keeps a verdict only on a file that has stood still a moment: this program may
+    // have been built just now.
+    struct stat self {};
+    ASSERT_EQ(::stat("/proc/self/exe", &self), 0);
+    const double age = double(std::time(nullptr) - self.st_ctim.tv_sec);
+    if (age < 2)
+        ::usleep(useconds_t((2 - age) * 1e6));
+    {
+        TestClient first; // the helper knows this program's verdict from here on
+        ASSERT_TRUE(first.status());
+    }
+    std::vector<std::unique_ptr<QProcess>> pile;
+    startPile(pile, root(), kPeers);
+    const auto latency = timedStatus();
+    std::printf("status of a known client with %d padded peers waiting: %s after %lld ms (%d peers still waiting)\n",
+                kPeers, latency ? "answered" : "refused", latency.value_or(-1), stillWaiting(pile));
+    ASSERT_TRUE(latency.has_value());
+    EXPECT_LT(*latency, 5000) << "answered only after the peers' checks";
+}
+
+// Another user's pile of slow peers hashes on one thread at most: the first check of this
+// program, which hashes it too, is not queued behind theirs.
+TEST_F(HelperServiceProcess, AnotherUsersPileHoldsUpNoFirstCheck)
+{
+    constexpr int kPeers = 36;
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root starts peers as another user";
+    HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    // The service is every user's; so is the folder the other user's programs lie in.
+    ASSERT_EQ(::chmod(QFile::encodeName(servicePath()).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    std::vector<std::unique_ptr<QProcess>> pile;
+    startPile(pile, root(), kPeers, kNobody);
+    const auto latency = timedStatus();
+    std::printf("first status of a client with another user's %d padded peers waiting: %s after %lld ms "
+                "(%d peers still waiting)\n",
+                kPeers, latency ? "answered" : "refused", latency.value_or(-1), stillWaiting(pile));
+    ASSERT_TRUE(latency.has_value());
+    EXPECT_LT(*latency, 10000) << "answered only after the other user's checks";
+}
+
 // Only the process the helper checked may speak on its connection: a child that shares its
 // socket (as one forked before the checked client exec'd would) or a tracer attached since the
 // check closes it unanswered, while the checked process itself is answered.
@@ -791,6 +890,86 @@ TEST_F(HelperServiceProcess, AFloodOfIdleConnectionsHoldsUpNoAnswer)
     // A thread per connection kept hundreds of MiB after the flood; the allocator (or the
     // sanitizer's quarantine, which holds freed memory by design) may keep a little.
     EXPECT_LT(after - idle, 64 * 1024) << "the flood's memory is kept";
+}
+
+// More connections than the helper may hold descriptors wait their turn instead of shutting its
+// door: once they have gone, the application is answered again, and the connections left queued
+// by then are gone within one retry.
+TEST_F(HelperServiceProcess, AFloodPastTheDescriptorLimitLeavesTheDoorOpen)
+{
+    constexpr rlim_t kLimit = 256;
+    constexpr int kFlood = 300;
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    own.rlim_cur = std::max<rlim_t>(own.rlim_cur, std::min<rlim_t>(own.rlim_max, 4096));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_cur < kFlood + 200)
+        GTEST_SKIP() << "this process may not open the connections";
+
+    HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    {
+        TestClient warm;
+        ASSERT_TRUE(warm.status());
+    }
+    ASSERT_TRUE(waitUntil([&] { return openFiles(helper.pid()) > 0; }));
+    const qint64 idleFiles = openFiles(helper.pid());
+    const rlimit low{kLimit, own.rlim_max};
+    ASSERT_EQ(::prlimit(pid_t(helper.pid()), RLIMIT_NOFILE, &low, nullptr), 0);
+
+    const QByteArray path = QFile::encodeName(servicePath());
+    std::vector<int> flood;
+    int unconnected = 0; // the door shut under the flood
+    for (int i = 0; i < kFlood; ++i) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        flood.push_back(fd);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ++unconnected;
+    }
+    // The helper has dealt with every connection once each has its greeting or its end: it
+    // cannot hold them all, so it ran out of descriptors on the way (its retries run on the
+    // test's clock).
+    std::vector<pollfd> polled;
+    auto dealtWith = [&] {
+        polled.clear();
+        for (int fd : flood)
+            polled.push_back({fd, POLLIN, 0});
+        ::poll(polled.data(), polled.size(), 0);
+        return std::count_if(polled.begin(), polled.end(), [](const pollfd& p) { return p.revents != 0; });
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (dealtWith() < kFlood && elapsed.elapsed() < 60000) {
+        helper.nudge(0.5);
+        waitUntil([&] { return dealtWith() == kFlood; }, 100);
+    }
+    const auto refused = std::count_if(polled.begin(), polled.end(), [](const pollfd& p) { return p.revents & POLLHUP; });
+    EXPECT_EQ(dealtWith(), kFlood);
+    for (int fd : flood)
+        ::close(fd);
+
+    // Back within a retry of the helper's.
+    int retries = 0;
+    for (; openFiles(helper.pid()) > idleFiles + 1 && retries < 20; ++retries) {
+        helper.nudge(0.5);
+        waitUntil([&] { return openFiles(helper.pid()) <= idleFiles + 1; }, 1000);
+    }
+    ASSERT_TRUE(helper.advance(0));
+    const qint64 after = openFiles(helper.pid());
+    TestClient client;
+    const auto status = client.status();
+    std::printf("%d connections under a %d descriptor limit: %d could not connect, %d refused, %d admitted; "
+                "%lld descriptors open %d retries after they closed (%lld before); a status then: %s\n",
+                kFlood, int(kLimit), unconnected, int(refused), kFlood - int(refused) - unconnected, after, retries,
+                idleFiles, status ? "answered" : "failed");
+    ASSERT_TRUE(status.has_value()) << "the door stayed shut";
+    EXPECT_EQ(status->version, 2);
+    EXPECT_EQ(unconnected, 0);
+    EXPECT_LE(retries, 2) << "the connections whose clients had gone left the queue slowly";
 }
 
 } // namespace

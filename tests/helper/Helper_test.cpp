@@ -213,6 +213,42 @@ TEST_F(HelperTest, SleepBlockTheHelperDidNotMakeIsLeftAlone)
     EXPECT_EQ(sim::power::settingWrites("SleepDisabled"), writes);
 }
 
+// A file someone puts at the marker's path while the helper runs is no block of the helper's:
+// the next discharge still blocks sleep (with the helper's own marker in its place), and a stop
+// while idle lifts no block the helper did not set.
+TEST_F(HelperTest, AFilePutAtTheMarkersPathIsNotTheHelpersBlock)
+{
+    const QString marker = Helper::sleepMarkerPath();
+    for (const QByteArray& content : {QByteArray(), QByteArray("planted")}) {
+        SCOPED_TRACE(content.isEmpty() ? "empty" : "with content");
+        startHelper();
+        auto plant = [&] {
+            QDir().mkpath(QFileInfo(marker).absolutePath());
+            QFile f(marker);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+
+        plant();
+        ASSERT_TRUE(start(20).ok);
+        EXPECT_TRUE(sleepDisabled()) << "the discharge runs without blocking sleep";
+        ASSERT_TRUE(stop());
+        EXPECT_FALSE(sleepDisabled());
+        EXPECT_FALSE(markerExists());
+
+        platform::power::setSystemPowerSetting("SleepDisabled", true); // the person's own block
+        const int writes = sim::power::settingWrites("SleepDisabled");
+        plant();
+        EXPECT_TRUE(stop());
+        EXPECT_TRUE(sleepDisabled()) << "a block the helper did not set was lifted";
+        EXPECT_EQ(sim::power::settingWrites("SleepDisabled"), writes);
+
+        platform::power::setSystemPowerSetting("SleepDisabled", false);
+        QFile::remove(marker);
+        helper.reset();
+    }
+}
+
 // The helper runs as root: whatever stands at its folder's or its marker's path is removed,
 // never followed, and the marker is made as its own file, so sleep is blocked during a
 // discharge and nothing appears outside the folder.

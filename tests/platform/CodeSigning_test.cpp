@@ -8,6 +8,7 @@
 #include <QFile>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +32,16 @@ protected:
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The requirement this signed program meets: its own identifier and leaf; empty when unsigned.
+    static QString requirementOf(const platform::codesign::StaticCode& code)
+    {
+        const auto info = platform::codesign::copySigningInformation(code);
+        if (!info || info->certificates.isEmpty())
+            return {};
+        return "identifier \"" + info->identifier + "\" and certificate leaf = H\""
+               + QString::fromLatin1(QCryptographicHash::hash(info->certificates.first(), QCryptographicHash::Sha1).toHex())
+               + "\"";
     }
     static QString requirementFor(const QByteArray& key)
     {
@@ -124,12 +135,8 @@ TEST_F(CodeSigningTest, ExecutableIsHashedAgainOnlyOnceChanged)
 {
     // Built before the tests ran: settled.
     const platform::codesign::StaticCode built{QFileInfo("/proc/self/exe").canonicalFilePath()};
-    const auto info = platform::codesign::copySigningInformation(built);
-    ASSERT_TRUE(info && !info->certificates.isEmpty());
-    const QString builtRequirement =
-        "identifier \"" + info->identifier + "\" and certificate leaf = H\""
-        + QString::fromLatin1(QCryptographicHash::hash(info->certificates.first(), QCryptographicHash::Sha1).toHex())
-        + "\"";
+    const QString builtRequirement = requirementOf(built);
+    ASSERT_FALSE(builtRequirement.isEmpty());
     ASSERT_EQ(platform::codesign::checkValidity(built, builtRequirement), platform::codesign::kSuccess);
     const int cached = sim::codesign::hashesMade();
     EXPECT_EQ(platform::codesign::checkValidity(built, builtRequirement), platform::codesign::kSuccess);
@@ -172,6 +179,61 @@ TEST_F(CodeSigningTest, ExecutableIsHashedAgainOnlyOnceChanged)
         EXPECT_EQ(platform::codesign::checkValidity(code, requirement), c.status) << c.what;
         EXPECT_GT(sim::codesign::hashesMade(), hashed) << c.what;
     }
+}
+
+// A program whose signature does not claim the identifier and signer asked for is refused before
+// any of its code is read, however large it is; one that claims them is hashed.
+TEST_F(CodeSigningTest, WhatTheSignatureClaimsIsComparedBeforeAnyHashing)
+{
+    const QByteArray developer = sim::codesign::makeKey();
+    const QByteArray stranger = sim::codesign::makeKey();
+    const QString requirement = requirementFor(developer);
+    struct Case {
+        const char* what;
+        const char* identifier;
+        const QByteArray* key;
+        int32_t status;
+        bool hashed;
+    };
+    const Case cases[] = {
+        {"signed by a stranger", "com.ostrane.pelorn", &stranger, platform::codesign::kErrorRequirementFailed, false},
+        {"another identifier", "com.ostrane.other", &developer, platform::codesign::kErrorRequirementFailed, false},
+        {"as required", "com.ostrane.pelorn", &developer, platform::codesign::kSuccess, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(QString("large-%1").arg(c.identifier), "the code");
+        ASSERT_TRUE(QFile(path).resize(qint64(256) << 20)); // sparse
+        ASSERT_TRUE(sim::codesign::sign(path, c.identifier, *c.key));
+        const int hashed = sim::codesign::hashesMade();
+        EXPECT_EQ(platform::codesign::checkValidity(platform::codesign::StaticCode{path}, requirement), c.status);
+        EXPECT_EQ(sim::codesign::hashesMade() > hashed, c.hashed);
+    }
+}
+
+// Anyone can make files that fail the check, only the developer ones that pass: a pile of
+// failing programs checked one after another does not push the application's verdict out, so
+// its next check still needs no hashing.
+TEST_F(CodeSigningTest, APileOfFailingProgramsKeepsTheApplicationsVerdict)
+{
+    const platform::codesign::StaticCode built{QFileInfo("/proc/self/exe").canonicalFilePath()};
+    const QString requirement = requirementOf(built);
+    ASSERT_FALSE(requirement.isEmpty());
+    ASSERT_EQ(platform::codesign::checkValidity(built, requirement), platform::codesign::kSuccess);
+
+    QStringList pile; // each its own program carrying the application's copied signature
+    for (int i = 0; i < 100; ++i) {
+        pile.append(write(QString("pile-%1").arg(i), "program " + QByteArray::number(i)));
+        append(pile.last(), sim::codesign::trailer(built.path));
+    }
+    // Verdicts are kept only on files that have stood still a while.
+    ::usleep(1'200'000);
+    for (const QString& path : pile)
+        ASSERT_EQ(platform::codesign::checkValidity(platform::codesign::StaticCode{path}, requirement),
+                  platform::codesign::kErrorSignatureFailed);
+    const int hashed = sim::codesign::hashesMade();
+    EXPECT_EQ(platform::codesign::checkValidity(built, requirement), platform::codesign::kSuccess);
+    EXPECT_EQ(sim::codesign::hashesMade(), hashed) << "the application is hashed again";
 }
 
 // The build's key is made once, readable by its owner alone, and the same for every signer.

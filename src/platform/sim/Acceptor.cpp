@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -39,6 +40,14 @@ int listenAt(const QString& path)
     return fd;
 }
 
+// Whether the client of an accepted connection has closed it already (both ways): no one waits
+// for an answer on it.
+bool clientGone(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+}
+
 } // namespace
 
 Acceptor::Acceptor(const QString& path, double retrySeconds, QString logName, std::function<void(int)> take)
@@ -62,18 +71,20 @@ Acceptor::~Acceptor()
     }
 }
 
-// No vptr check here: the sanitizer's type check reads /proc/self/maps, which fails exactly when
-// this runs out of descriptors, and it then reports the notifier as an object of another type.
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+// Built without the sanitizer's type check (src/platform/CMakeLists.txt): this runs out of
+// descriptors by design, and that check then reports the notifier as an object of another type.
 void Acceptor::acceptPending()
 {
     for (;;) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
             starved_ = false;
-            take_(fd);
+            // Closed at once rather than handed over: near the descriptor limit every connection
+            // held until its owner notices the end keeps the rest of the queue waiting.
+            if (clientGone(fd))
+                ::close(fd);
+            else
+                take_(fd);
             continue;
         }
         if (errno == EINTR || errno == ECONNABORTED)

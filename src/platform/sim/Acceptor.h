@@ -2,6 +2,7 @@
 // A listening local socket that keeps accepting whatever happens: a QLocalServer closes for
 // good on the first failed accept (a process out of descriptors), while this one leaves the
 // connection queued, pauses and tries again, so the door opens again once descriptors return.
+// A connection whose client has already gone is closed as it is taken, never handed over.
 #include <QObject>
 #include <QString>
 #include <functional>

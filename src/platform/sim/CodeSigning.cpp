@@ -270,9 +270,13 @@ public:
         std::lock_guard lock(mutex_);
         verdicts_.clear();
     }
+    // Refusals go first when the table is full: anyone can make files that fail, only the
+    // developer ones that hold, so a pile of failing files never pushes the application's out.
     void store(const FileIdentity& file, bool holds)
     {
         std::lock_guard lock(mutex_);
+        if (verdicts_.size() >= 64)
+            std::erase_if(verdicts_, [](const auto& v) { return !v.second; });
         if (verdicts_.size() >= 64)
             verdicts_.clear();
         verdicts_[file] = holds;
@@ -292,8 +296,9 @@ Verdicts& verdicts()
 std::atomic<int> hashes{0};
 constexpr long long kSettled = 1'000'000'000; // ns
 
-// Whether the signature over the code holds for the leaf certificate's key.
-bool signatureHolds(const QString& path, const std::stop_token& stop)
+// Whether the signature over the code holds for the leaf certificate's key. nullopt when that
+// takes hashing the code and `hash` is false, or when a stop came while hashing.
+std::optional<bool> signatureHolds(const QString& path, const std::stop_token& stop, bool hash)
 {
     QFile f(path);
     struct stat before {};
@@ -311,11 +316,13 @@ bool signatureHolds(const QString& path, const std::stop_token& stop)
     const QJsonArray certificates = o["certificates"].toArray();
     if (!o["identifier"].isString() || certificates.isEmpty() || !o["signature"].isString())
         return false;
+    if (!hash)
+        return std::nullopt;
     const Key key = publicKey(QByteArray::fromHex(certificates.first().toString().toLatin1()));
     ++hashes;
     const auto directory = codeDirectory(f, signature->start, o["identifier"].toString(), stop);
     if (!directory)
-        return false; // stopped or unreadable: no verdict to keep
+        return stop.stop_requested() ? std::nullopt : std::optional(false); // no verdict to keep
     const bool holds =
         key && verifyMessage(key.get(), *directory, QByteArray::fromHex(o["signature"].toString().toLatin1()));
     // Kept only when the file stood still while it was read, and was last changed a while ago:
@@ -432,6 +439,15 @@ std::optional<Requirement> parse(const QString& text)
     if (m.hasCaptured(2))
         r.leafSha1 = QByteArray::fromHex(m.captured(2).toLatin1());
     return r;
+}
+
+bool meetsClaims(const SigningInformation& info, const Requirement& r)
+{
+    if (info.identifier != r.identifier)
+        return false;
+    return !r.leafSha1
+           || (!info.certificates.isEmpty()
+               && QCryptographicHash::hash(info.certificates.first(), QCryptographicHash::Sha1) == *r.leafSha1);
 }
 
 constexpr qint64 kMaxProcFile = 16 << 20;
@@ -710,15 +726,12 @@ int32_t checkValidity(const StaticCode& code, const QString& requirement, const 
     const std::optional<SigningInformation> info = copySigningInformation(code);
     if (!info)
         return kErrorUnsigned;
-    if (!sim::codesign::signatureHolds(code.path, stop))
-        return kErrorSignatureFailed;
-    if (info->identifier != r->identifier)
+    // What the signature claims first: a program that does not even claim the identifier and the
+    // signer asked for is refused without reading all of it.
+    if (!meetsClaims(*info, *r))
         return kErrorRequirementFailed;
-    if (r->leafSha1) {
-        if (info->certificates.isEmpty()
-            || QCryptographicHash::hash(info->certificates.first(), QCryptographicHash::Sha1) != *r->leafSha1)
-            return kErrorRequirementFailed;
-    }
+    if (!sim::codesign::signatureHolds(code.path, stop, true).value_or(false))
+        return kErrorSignatureFailed;
     return kSuccess;
 }
 
@@ -780,3 +793,16 @@ std::optional<QByteArray> runningImage(qint64 pid)
 std::optional<bool> isTraced(qint64 pid) { return traced(pid); }
 
 } // namespace platform::codesign
+
+namespace sim::codesign {
+
+bool needsHashing(qint64 pid, const QString& requirement)
+{
+    using namespace platform::codesign;
+    const std::optional<Requirement> r = parse(requirement);
+    const auto code = copyStaticCode(Code{pid});
+    const auto info = r && code ? copySigningInformation(*code) : std::nullopt;
+    return info && meetsClaims(*info, *r) && !signatureHolds(code->path, {}, false).has_value();
+}
+
+} // namespace sim::codesign

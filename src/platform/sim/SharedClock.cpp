@@ -21,14 +21,14 @@ namespace {
 QString clockPath() { return machine::stateFolder() + "/clock.json"; }
 QString ackPath(qint64 pid) { return machine::stateFolder() + "/clock-ack/" + QString::number(pid); }
 
-void writeAtomically(const QString& path, const QByteArray& bytes)
+bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(bytes);
-        f.commit();
-    }
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(bytes);
+    return f.commit();
 }
 
 std::optional<double> readWall(const QString& path)
@@ -40,9 +40,9 @@ std::optional<double> readWall(const QString& path)
     return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
 }
 
-void acknowledge(double wall)
+bool acknowledge(double wall)
 {
-    writeAtomically(ackPath(::getpid()), QJsonDocument(QJsonObject{{"wall", wall}}).toJson(QJsonDocument::Compact));
+    return writeAtomically(ackPath(::getpid()), QJsonDocument(QJsonObject{{"wall", wall}}).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -79,16 +79,18 @@ void follow()
     platform::clock::testing::useVirtual(*start);
     auto* poll = new QTimer; // for the life of the process
     poll->setInterval(1);
-    QObject::connect(poll, &QTimer::timeout, [reached = *start, first = true]() mutable {
+    // The first turn acknowledges the start: the event loop runs, everything before it is done.
+    // An acknowledgement that could not be written (a process out of descriptors) is owed until
+    // it is.
+    QObject::connect(poll, &QTimer::timeout, [reached = *start, owed = true]() mutable {
         const std::optional<double> wall = readWall(clockPath());
         if (wall && *wall > reached) {
             platform::clock::testing::advance(*wall - platform::clock::wallNow());
             reached = *wall;
-            acknowledge(reached);
-        } else if (first) {
-            acknowledge(reached); // the event loop runs: everything before it is done
+            owed = true;
         }
-        first = false;
+        if (owed)
+            owed = !acknowledge(reached);
     });
     poll->start();
 }

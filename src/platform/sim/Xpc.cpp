@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/CodeSigning.h"
 #include "platform/Log.h"
+#include "platform/sim/Acceptor.h"
 #include "platform/sim/CodeSigning.h"
 #include "platform/sim/Machine.h"
 #include "platform/sim/Xpc.h"
@@ -10,17 +11,18 @@
 #include <QCborValue>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMap>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <malloc.h>
 #include <mutex>
 #include <optional>
@@ -47,6 +49,8 @@ constexpr double kCheckWaitLimit = 45.0;
 // which can take seconds on a loaded machine; a service that never greets (one that speaks
 // an older protocol, or is stuck) then ends in an error instead of a wait without end.
 constexpr double kGreetingTimeout = 60.0;
+// How soon a listener out of descriptors tries again to take the connections waiting for it.
+constexpr double kAcceptRetrySeconds = 0.5;
 
 // The service's first message, sent once the peer's check has passed: [0, [nonce]]. Every
 // request then ends with the nonce: [id, selector, arguments, nonce]. A peer the service could
@@ -95,14 +99,23 @@ bool takeFrames(QByteArray& buffer, QList<QCborArray>& out)
 }
 
 // A listener's peer checks run on a few threads, whatever the number of connections: a flood
-// costs a queue entry each, never a thread or a thread's memory. Connections of one process that wait together share the check that starts after all of them connected,
-// so a peer holding many connections costs one check, and one peer's slow file holds up at most
-// one thread.
+// costs a queue entry each, never a thread or a thread's memory. Connections of one process that
+// wait together share the check that starts after all of them connected, so a peer holding many
+// connections costs one check.
+//
+// Hashing a peer's executable is the slow part, and any program can make its own file slow to
+// hash. So a check is first looked at on its own: one that can be decided without hashing (the
+// program's verdict is known, as the application's is after its first check, or its signature
+// does not even claim what is required) is made at once. Only the rest wait to hash, on at most
+// kHashing threads and at most one per user, so there is always a thread for the checks that
+// need none and one user's pile of slow programs never holds up another's.
 std::atomic<int> threadStartsToFail{0};
 
 class CheckPool : public std::enable_shared_from_this<CheckPool> {
 public:
-    static constexpr int kThreads = 2;
+    static constexpr int kThreads = 3;
+    static constexpr int kHashing = 2;
+    static constexpr int kHashingPerUser = 1;
 
     struct Outcome {
         bool passed = false;
@@ -112,6 +125,7 @@ public:
 
     struct Ticket {
         qint64 pid = 0;
+        uid_t uid = 0; // whose process it is, as the kernel says
         QString requirement;
         QObject* context = nullptr;         // valid while the ticket is not cancelled
         std::function<void(const Outcome&)> deliver; // runs on the context's thread
@@ -126,25 +140,15 @@ public:
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(ticket);
-        if (idle_ == 0 && threads_ < kThreads) {
-            try {
-                int fail = threadStartsToFail.load();
-                while (fail > 0 && !threadStartsToFail.compare_exchange_weak(fail, fail - 1)) {
-                }
-                if (fail > 0)
-                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-                // Detached: a thread stuck in a read that never answers holds no one who waits
-                // for it; it ends once its check does, after its listener went.
-                std::thread([self = shared_from_this()] { self->work(); }).detach();
-                ++threads_;
-            } catch (...) {
-                if (threads_ == 0) { // nothing would ever take it
-                    queue_.pop_back();
-                    throw;
-                }
+        try {
+            startThread();
+        } catch (...) {
+            if (threads_ == 0) { // nothing would ever take it
+                queue_.pop_back();
+                throw;
             }
         }
-        wake_.notify_one();
+        wake_.notify_all();
     }
 
     // From the context's thread, before the connection goes: nothing reaches it after this.
@@ -155,6 +159,7 @@ public:
             return;
         ticket->cancelled = true;
         std::erase(queue_, ticket);
+        std::erase(toHash_, ticket);
         if (ticket->running && --*ticket->live == 0)
             ticket->running->request_stop(); // no one waits for this check any more
     }
@@ -171,45 +176,101 @@ public:
     }
 
 private:
+    using Queue = std::deque<std::shared_ptr<Ticket>>;
+
+    // Under the mutex: another thread when none is idle and the pool has room for one.
+    void startThread()
+    {
+        if (idle_ > 0 || threads_ >= kThreads)
+            return;
+        int fail = threadStartsToFail.load();
+        while (fail > 0 && !threadStartsToFail.compare_exchange_weak(fail, fail - 1)) {
+        }
+        if (fail > 0)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        // Detached: a thread stuck in a read that never answers holds no one who waits for it;
+        // it ends once its check does, after its listener went.
+        std::thread([self = shared_from_this()] { self->work(); }).detach();
+        ++threads_;
+    }
+
+    // Under the mutex: the first check waiting to hash whose user may start one now.
+    Queue::iterator nextToHash()
+    {
+        if (hashingNow_ >= kHashing)
+            return toHash_.end();
+        return std::find_if(toHash_.begin(), toHash_.end(), [this](const std::shared_ptr<Ticket>& t) {
+            const auto it = hashingBy_.find(t->uid);
+            return it == hashingBy_.end() || it->second < kHashingPerUser;
+        });
+    }
+
+    // Under the mutex: the ticket and every other of its process and requirement in `queue`,
+    // taken out as one check.
+    std::vector<std::shared_ptr<Ticket>> takeBatch(Queue& queue, const std::shared_ptr<Ticket>& first,
+                                                   const std::shared_ptr<std::stop_source>& stop)
+    {
+        std::vector<std::shared_ptr<Ticket>> batch;
+        auto live = std::make_shared<int>(0);
+        std::erase_if(queue, [&](const std::shared_ptr<Ticket>& t) {
+            if (t->pid != first->pid || t->requirement != first->requirement)
+                return false;
+            t->running = stop;
+            t->live = live;
+            ++*live;
+            batch.push_back(t);
+            return true;
+        });
+        return batch;
+    }
+
     void work()
     {
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
-            wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return closing_ || !queue_.empty() || nextToHash() != toHash_.end(); });
             --idle_;
             if (closing_)
                 return;
-            const std::shared_ptr<Ticket> first = queue_.front();
-            std::vector<std::shared_ptr<Ticket>> batch;
+            const bool hashing = queue_.empty();
+            const std::shared_ptr<Ticket> first = hashing ? *nextToHash() : queue_.front();
             auto stop = std::make_shared<std::stop_source>();
-            auto live = std::make_shared<int>(0);
-            std::erase_if(queue_, [&](const std::shared_ptr<Ticket>& t) {
-                if (t->pid != first->pid || t->requirement != first->requirement)
-                    return false;
-                t->running = stop;
-                t->live = live;
-                ++*live;
-                batch.push_back(t);
-                return true;
-            });
+            const std::vector<std::shared_ptr<Ticket>> batch = takeBatch(hashing ? toHash_ : queue_, first, stop);
+            if (hashing) {
+                ++hashingNow_;
+                ++hashingBy_[first->uid];
+            }
             ++checking_;
             lock.unlock();
+            const bool waitsToHash = !hashing && sim::codesign::needsHashing(first->pid, first->requirement);
             Outcome outcome;
-            QString why;
-            const auto code = codesign::codeForPid(first->pid);
-            const auto image = codesign::runningImage(first->pid);
-            outcome.passed = code && image
-                             && codesign::checkValidity(*code, first->requirement, stop->get_token(), &why)
-                                    == codesign::kSuccess
-                             && codesign::runningImage(first->pid) == image;
-            outcome.image = image.value_or(QByteArray());
-            outcome.notInspectable = !why.isEmpty();
-            if (!why.isEmpty() && !stop->stop_requested())
-                platform::log::write(QString("xpc: refused process %1: %2").arg(first->pid).arg(why));
+            if (!waitsToHash)
+                outcome = check(*first, stop->get_token());
             lock.lock();
             if (--checking_ == 0)
                 ended_.notify_all();
+            if (hashing) {
+                --hashingNow_;
+                if (--hashingBy_[first->uid] == 0)
+                    hashingBy_.erase(first->uid);
+                wake_.notify_all(); // another of this user's may hash now
+            }
+            if (waitsToHash) {
+                for (const std::shared_ptr<Ticket>& t : batch) {
+                    if (t->cancelled)
+                        continue;
+                    t->running.reset();
+                    t->live.reset();
+                    toHash_.push_back(t);
+                }
+                try {
+                    startThread(); // this one may be wanted for checks that need no hashing
+                } catch (...) {
+                }
+                wake_.notify_all();
+                continue;
+            }
             for (const std::shared_ptr<Ticket>& t : batch)
                 if (!t->cancelled)
                     QMetaObject::invokeMethod(
@@ -217,11 +278,30 @@ private:
         }
     }
 
+    static Outcome check(const Ticket& ticket, const std::stop_token& stop)
+    {
+        Outcome outcome;
+        QString why;
+        const auto code = codesign::codeForPid(ticket.pid);
+        const auto image = codesign::runningImage(ticket.pid);
+        outcome.passed = code && image
+                         && codesign::checkValidity(*code, ticket.requirement, stop, &why) == codesign::kSuccess
+                         && codesign::runningImage(ticket.pid) == image;
+        outcome.image = image.value_or(QByteArray());
+        outcome.notInspectable = !why.isEmpty();
+        if (!why.isEmpty() && !stop.stop_requested())
+            platform::log::write(QString("xpc: refused process %1: %2").arg(ticket.pid).arg(why));
+        return outcome;
+    }
+
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable ended_;
     int checking_ = 0; // checks running now
-    std::deque<std::shared_ptr<Ticket>> queue_;
+    Queue queue_;      // checks not looked at yet, first come first
+    Queue toHash_;     // checks that hash the peer's executable, first come first within a user
+    int hashingNow_ = 0;
+    std::map<uid_t, int> hashingBy_;
     int threads_ = 0;
     int idle_ = 0;
     bool closing_ = false;
@@ -250,8 +330,10 @@ public:
     {
         ucred cred{};
         socklen_t len = sizeof cred;
-        if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0)
+        if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) {
             pid_ = cred.pid;
+            uid_ = cred.uid;
+        }
         const int on = 1;
         ::setsockopt(fd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
@@ -287,6 +369,7 @@ public:
             verdict->owner = this;
             auto ticket = std::make_shared<CheckPool::Ticket>();
             ticket->pid = pid_;
+            ticket->uid = uid_;
             ticket->requirement = requirement_;
             ticket->context = context_;
             ticket->deliver = [verdict](const CheckPool::Outcome& outcome) {
@@ -507,6 +590,7 @@ private:
     QSocketNotifier* readable_ = nullptr;
     QSocketNotifier* writable_ = nullptr;
     qint64 pid_ = 0;
+    uid_t uid_ = 0;
     QString requirement_;
     Interface interface_;
     ExportedObject object_;
@@ -534,21 +618,6 @@ void post(const std::shared_ptr<Outbox>& outbox, const QByteArray& bytes)
         },
         Qt::QueuedConnection);
 }
-
-// Hands each incoming connection over as its bare descriptor.
-class Server final : public QLocalServer {
-public:
-    std::function<void(int fd)> onConnection;
-
-protected:
-    void incomingConnection(quintptr descriptor) override
-    {
-        if (onConnection)
-            onConnection(int(descriptor));
-        else
-            ::close(int(descriptor));
-    }
-};
 
 } // namespace
 
@@ -597,7 +666,9 @@ QString servicePath(const QString& machServiceName) { return sim::machine::state
 struct Listener::Impl {
     QString name;
     ListenerDelegate* delegate = nullptr;
-    std::unique_ptr<Server> server;
+    // Where the connections' timers and hops run; goes after them, with the listener.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    std::unique_ptr<sim::Acceptor> acceptor;
     std::shared_ptr<CheckPool> pool = std::make_shared<CheckPool>();
     std::vector<std::unique_ptr<ServerConnection>> connections;
 
@@ -616,7 +687,7 @@ struct Listener::Impl {
     {
         ServerConnection* raw = nullptr;
         try {
-            auto c = std::make_unique<ServerConnection>(fd, server.get(), pool, [this](ServerConnection* closed) {
+            auto c = std::make_unique<ServerConnection>(fd, context.get(), pool, [this](ServerConnection* closed) {
                 std::erase_if(connections, [closed](const auto& p) { return p.get() == closed; });
                 released();
             });
@@ -639,8 +710,7 @@ Listener::~Listener()
 {
     d->connections.clear();
     d->pool->close();
-    if (d->server)
-        d->server->close();
+    d->acceptor.reset();
 }
 
 void Listener::setDelegate(ListenerDelegate* delegate) { d->delegate = delegate; }
@@ -656,10 +726,11 @@ bool Listener::resume()
     if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
         || (st.st_mode & (S_IWGRP | S_IWOTH)))
         return false;
-    QLocalServer::removeServer(path);
-    d->server = std::make_unique<Server>();
-    d->server->onConnection = [impl = d.get()](int fd) { impl->accept(fd); };
-    return d->server->listen(path);
+    QFile::remove(path);
+    // Not a QLocalServer: that one closes and removes its socket for good at the first accept
+    // that fails (a helper out of descriptors), and nothing would then open the door again.
+    d->acceptor = std::make_unique<sim::Acceptor>(path, kAcceptRetrySeconds, "xpc", [impl = d.get()](int fd) { impl->accept(fd); });
+    return d->acceptor->isListening();
 }
 
 int Listener::connectionCount() const { return int(d->connections.size()); }
