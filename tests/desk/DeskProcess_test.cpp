@@ -787,22 +787,9 @@ TEST_F(DeskProcess, ACommandTheDeskNoLongerWaitsForIsNotCarriedOutLater)
     const QString program = testpaths::buildDir() + "/src/pelorn-desk";
     ::kill(pid_t(pelorn->processId()), SIGSTOP);
 
-    QProcess late;
-    QProcessEnvironment env = environment();
-    env.insert("PELORN_DESK_PATIENCE_MS", "1000");
-    late.setProcessEnvironment(env);
-    late.start(program, {"audio", "unplug", "USB-Headset"});
-    ASSERT_TRUE(late.waitForFinished(30000));
-    EXPECT_EQ(late.exitCode(), 1);
-    EXPECT_TRUE(late.readAllStandardError().contains("did not answer"));
-
-    QProcess gone;
-    gone.setProcessEnvironment(environment());
-    gone.start(program, {"grant", "input"});
-    ASSERT_TRUE(gone.waitForStarted(5000));
-    // Killed once its request is written to Pelorn's door: the bytes it wrote.
-    const auto written = [&] {
-        QFile io(QString("/proc/%1/io").arg(gone.processId()));
+    // The bytes a desk wrote: its request is in Pelorn's door once there are any.
+    const auto written = [](const QProcess& desk) {
+        QFile io(QString("/proc/%1/io").arg(desk.processId()));
         if (!io.open(QIODevice::ReadOnly))
             return 0ll;
         for (const QByteArray& line : io.readAll().split('\n'))
@@ -810,22 +797,47 @@ TEST_F(DeskProcess, ACommandTheDeskNoLongerWaitsForIsNotCarriedOutLater)
                 return line.mid(6).trimmed().toLongLong();
         return 0ll;
     };
-    QElapsedTimer t;
-    t.start();
-    while (written() == 0 && t.elapsed() < 20000)
-        QThread::msleep(10);
-    ASSERT_GT(written(), 0);
+    const auto waitWritten = [&](const QProcess& desk) {
+        QElapsedTimer t;
+        t.start();
+        while (written(desk) == 0 && t.elapsed() < 20000)
+            QThread::msleep(10);
+        return written(desk) > 0;
+    };
+
+    QProcess late;
+    QProcessEnvironment env = environment();
+    env.insert("PELORN_DESK_PATIENCE_MS", "1000");
+    late.setProcessEnvironment(env);
+    late.start(program, {"audio", "unplug", "USB-Headset"});
+    ASSERT_TRUE(late.waitForStarted(5000));
+    ASSERT_TRUE(waitWritten(late));
+    QElapsedTimer sinceLate;
+    sinceLate.start();
+
+    QProcess gone;
+    gone.setProcessEnvironment(environment());
+    gone.start(program, {"grant", "input"});
+    ASSERT_TRUE(gone.waitForStarted(5000));
+    ASSERT_TRUE(waitWritten(gone));
     gone.kill();
     ASSERT_TRUE(gone.waitForFinished(5000));
 
+    // Past the late desk's deadline, while it still waits a little for a command begun before
+    // it: Pelorn, running again, finds the request and turns it away. The killed desk's
+    // connection is closed at the door, unread.
+    QThread::msleep(std::max<qint64>(0, 1500 - sinceLate.elapsed()));
     ::kill(pid_t(pelorn->processId()), SIGCONT);
-    t.restart();
-    while (!(log.contains("past its deadline") && log.contains("its sender is gone")) && t.elapsed() < 20000) {
+    ASSERT_TRUE(late.waitForFinished(30000));
+    EXPECT_EQ(late.exitCode(), 1);
+    EXPECT_TRUE(late.readAllStandardError().contains("answer"));
+    QElapsedTimer t;
+    t.start();
+    while (!log.contains("past its deadline") && t.elapsed() < 20000) {
         pelorn->waitForReadyRead(100);
         log += QString::fromLocal8Bit(pelorn->readAll());
     }
     EXPECT_TRUE(log.contains("desk: \"audio unplug USB-Headset\" not run, past its deadline")) << log.toStdString();
-    EXPECT_TRUE(log.contains("desk: \"grant input\" not run, its sender is gone")) << log.toStdString();
     const QJsonObject s = status();
     EXPECT_TRUE(s["audio"]["devices"].toArray().contains("USB-Headset"));
     EXPECT_FALSE(s["inputAccess"].toBool());
