@@ -29,8 +29,10 @@ namespace {
 // frame waited for.
 class PanelWindow : public QWidget {
 public:
-    explicit PanelWindow(std::function<void()> hidden)
-        : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), hidden_(std::move(hidden))
+    // `onIcon` says whether a point of the screen lies on the menu-bar icon.
+    PanelWindow(std::function<void()> hidden, std::function<bool(QPoint)> onIcon)
+        : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+          hidden_(std::move(hidden)), onIcon_(std::move(onIcon))
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +47,8 @@ protected:
     {
         const bool outside = !rect().contains(e->position().toPoint());
         QWidget::mousePressEvent(e); // a press outside closes the popup
-        if (outside && !isVisible())
+        // A press on the icon only closes the panel: handed on, the icon would open it again.
+        if (outside && !isVisible() && !onIcon_(e->globalPosition().toPoint()))
             handOn(*e);
     }
 
@@ -62,9 +65,12 @@ private:
     static void handOn(const QMouseEvent& e)
     {
         QWidget* target = QApplication::widgetAt(e.globalPosition().toPoint());
-        if (!target || !target->isEnabled() || QApplication::activeModalWidget())
+        if (!target || !target->isEnabled())
             return;
         QWidget* top = target->window();
+        // A modal window takes the press only on itself, as it blocks every other window.
+        if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal->window() != top)
+            return;
         QWindow* handle = top->windowHandle();
         if (!handle)
             return;
@@ -79,6 +85,7 @@ private:
     }
 
     std::function<void()> hidden_;
+    std::function<bool(QPoint)> onIcon_;
 };
 
 } // namespace
@@ -152,7 +159,7 @@ void MenuBarLabel::togglePanel()
                 panel_->hide();
                 panel_->deleteLater();
             }
-        });
+        }, [this](QPoint p) { return tray_ && tray_->geometry().contains(p); });
         window_->setAccessibleName(Texts::tr("Quendrel"));
     }
     if (panel_)

@@ -903,6 +903,13 @@ TEST_F(DeskProcess, ThePersonsHandsAndTheSystemsSettingsReachPelorn)
     ASSERT_TRUE(openPanel()) << x->error().toStdString();
     const auto lightShare = [](const QImage& s) { return share(s, kPanel, [](QColor c) { return c.lightness() > 180; }); };
     ASSERT_TRUE(screenUntil([&](const QImage& s) { return lightShare(s) > 0.4; }, 10, "desk-panel-light"));
+    // A click on the icon while the panel is open closes it, and only closes it.
+    ASSERT_TRUE(x->click(QPoint(XServer::kScreen.width() - 12, 12))) << x->error().toStdString();
+    EXPECT_TRUE(screenUntil([&](const QImage& s) { return lightShare(s) < 0.05; }, 10, "desk-panel-closed-by-icon"));
+    QThread::msleep(1000);
+    EXPECT_LT(lightShare(x->capture()), 0.05) << "the icon's click did not open the panel again";
+    ASSERT_TRUE(openPanel()) << x->error().toStdString();
+    ASSERT_TRUE(screenUntil([&](const QImage& s) { return lightShare(s) > 0.4; }, 10, "desk-panel-light"));
     const double light = lightShare(x->capture());
     ASSERT_EQ(desk({"appearance", "dark"}).status, 0);
     // Dark, the panel keeps only its white slider fills and texts light.
