@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFocusFrame>
 #include <QKeyEvent>
+#include <QHash>
 #include <QPainter>
 #include <QPalette>
 #include <QPainterPath>
@@ -619,7 +620,8 @@ std::vector<QColor> ringSurfaces(const QColor& accent, bool dark)
     return all;
 }
 
-QColor focusRingColor(const QColor& accent, bool dark)
+namespace {
+QColor searchRingColor(const QColor& accent, bool dark)
 {
     const std::vector<QColor> surfaces = ringSurfaces(accent, dark);
     const QColor toward = dark ? QColor(Qt::white) : QColor(Qt::black);
@@ -637,6 +639,17 @@ QColor focusRingColor(const QColor& accent, bool dark)
             return ring;
     }
     return toward;
+}
+} // namespace
+
+QColor focusRingColor(const QColor& accent, bool dark)
+{
+    // Asked at every paint of a ring, from the main thread; the accents and appearances are few.
+    static QHash<QPair<QRgb, bool>, QColor> found;
+    const auto key = qMakePair(accent.rgba(), dark);
+    if (const auto it = found.constFind(key); it != found.constEnd())
+        return *it;
+    return *found.insert(key, searchRingColor(accent, dark));
 }
 
 QColor focusRingColor(const QWidget* widget) { return focusRingColor(kvmAccent(widget), isDark(widget)); }

@@ -241,8 +241,9 @@ void MenuView::sync()
     displayTile_->setActive(section == Section::display);
     outputTile_->setActive(section == Section::audio);
     batteryTile_->setActive(section == Section::battery);
-    if (section != shownSection_) {
-        // The tiles that opened or closed their card say so to assistive technology.
+    if (section != shownSection_ && isVisible()) {
+        // The tiles that opened or closed their card say so to assistive technology; a panel
+        // still being made opens with its card, which nobody toggled.
         QAccessible::State changed;
         changed.expanded = true;
         for (auto [tile, of] : {std::pair<QWidget*, Section>{displayTile_, Section::display},
