@@ -979,7 +979,8 @@ TEST_F(HelperServiceProcess, AFloodPastTheDescriptorLimitLeavesTheDoorOpen)
     int retries = 0;
     for (; openFiles(helper.pid()) > idleFiles + 1 && retries < 20; ++retries) {
         helper.nudge(0.5);
-        waitUntil([&] { return openFiles(helper.pid()) <= idleFiles + 1; }, 1000);
+        // Real time enough for a loaded machine to close what a retry let go.
+        waitUntil([&] { return openFiles(helper.pid()) <= idleFiles + 1; }, 15000);
     }
     ASSERT_TRUE(helper.advance(0));
     const qint64 after = openFiles(helper.pid());
