@@ -195,6 +195,12 @@ Event* InputTap::handleMediaKey(Event* event)
     return ask(*key, down, appKit->modifierFlags) ? nullptr : event;
 }
 
+bool InputTap::asking() const
+{
+    std::lock_guard lock(question_.mutex);
+    return question_.pending && !question_.closed;
+}
+
 bool InputTap::ask(MediaKey key, bool down, ModifierFlags flags)
 {
     uint64_t serial;

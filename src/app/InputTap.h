@@ -77,6 +77,8 @@ public:
     SharedHandler<bool(MediaKey, bool, platform::events::ModifierFlags)> onMediaKey;
 
     bool isRunning() const { return isRunning_; }
+    // Whether a media key waits for the main thread's answer now (tests).
+    bool asking() const;
 
     // Installs the taps, or keeps retrying every 2 s while the permission is missing.
     void start(bool promptForPermission);
@@ -112,7 +114,7 @@ private:
     // thread handles one event at a time. A main thread that is quitting never answers, so
     // stop() closes the question and the key passes, as when the system times a tap out.
     struct Question {
-        std::mutex mutex;
+        mutable std::mutex mutex;
         std::condition_variable answered;
         uint64_t serial = 0;
         bool pending = false;

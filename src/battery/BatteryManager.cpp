@@ -374,6 +374,8 @@ bool BatteryManager::stopTopUp()
     if (actionError_ == refused)
         setActionError(std::nullopt);
     setTopUpRestoreLimit(std::nullopt);
+    if (!calibration_) // a stopped cycle kept stored for this limit is done with
+        writes_.setCodable(std::optional<Calibration>(), kCalibrationKey);
     return true;
 }
 
@@ -408,15 +410,20 @@ void BatteryManager::stopCalibration()
     if (!calibration_)
         return;
     const int saved = calibration_->savedLimit;
-    setCalibration(std::nullopt);
+    calibration_.reset();
+    emit changed();
     if (dischargeTarget_ >= 1)
         stopDischarge();
     // Should macOS refuse the limit now, it is put back as after a top-up, when the battery is
-    // full, rather than lost; by this run at least, should the store not take it either.
+    // full, rather than lost. The stored cycle holds the limit until the top-up is stored in its
+    // place: a store that refuses the top-up keeps the cycle, so a restart resumes it and ends
+    // with the limit.
     if (!setLimit(saved) && limitSupported_ && limit_ != saved && !setTopUpRestoreLimit(saved)) {
         topUpRestoreLimit_ = saved;
         emit changed();
+        return;
     }
+    setCalibration(std::nullopt);
 }
 
 void BatteryManager::advanceCalibration()

@@ -240,7 +240,11 @@ TEST_F(InputTapTest, StoppingWhileAKeyWaitsForTheBusyMainThreadPassesTheKey)
     const size_t before = system.received(0).size();
 
     system.post(sim::mediaKeyEvent(0, true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the main thread busy quitting
+    // The main thread busy quitting: it handles no events while the key waits for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!tap->asking() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(tap->asking()) << "the key never came to wait for the main thread";
     returnsOrFails("InputTap::stop()", [&] { tap->stop(); });
     system.settle();
     processEvents(); // the given-up question's hop asks nothing

@@ -495,6 +495,58 @@ TEST_F(BatteryManagerTest, StoppingMidWayRestoresTheUsersLimit)
     EXPECT_FALSE(m.topUpRestoreLimit());
 }
 
+// Stopping a cycle while macOS refuses the limit, with a store found over its bound that takes
+// no growth: the top-up that would put the limit back is not stored, so the stored cycle, which
+// holds the limit, stays until the limit is back.
+TEST_F(BatteryManagerTest, StoppingACycleKeepsItStoredUntilTheLimitIsBack)
+{
+    auto& m = start();
+    ASSERT_TRUE(m.setLimit(85));
+    m.startCalibration();
+    ASSERT_TRUE(m.calibration());
+
+    // The store as another writer left it, past the bound: it may shrink but not grow.
+    auto& store = Prefs::d();
+    store.flush();
+    QFile file(store.storePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QByteArray head = "{\"type\":\"dictionary\",\"value\":{";
+    ASSERT_TRUE(bytes.startsWith(head));
+    bytes.insert(head.size(), "\"filler\":{\"type\":\"string\",\"value\":\""
+                                  + QByteArray(platform::UserDefaults::kMaxFileBytes, 'x') + "\"},");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    store.reload();
+    ASSERT_TRUE(store.object("battery.calibration").isValid());
+
+    changeLimitControls([](auto& c) { c.failing << "setMCLLimit:error:"; });
+    m.stopCalibration();
+    EXPECT_FALSE(m.calibration());
+    EXPECT_EQ(m.topUpRestoreLimit(), 85) << "put back when full, by this run";
+    EXPECT_FALSE(store.object("battery.topUp").isValid());
+    EXPECT_TRUE(store.object("battery.calibration").isValid()) << "the limit's only stored copy went";
+
+    // A restart resumes the cycle kept, which ends with the limit.
+    restart();
+    ASSERT_TRUE(manager->calibration());
+    EXPECT_EQ(manager->calibration()->savedLimit, 85);
+
+    // Stopped again, and the limit back once the battery is full: the cycle kept goes with it.
+    manager->stopCalibration();
+    EXPECT_EQ(manager->topUpRestoreLimit(), 85);
+    changeLimitControls([](auto& c) { c.failing.clear(); });
+    advance(30 * 60);
+    EXPECT_EQ(manager->limit(), 85);
+    EXPECT_FALSE(manager->topUpRestoreLimit());
+    EXPECT_FALSE(store.object("battery.calibration").isValid());
+    restart();
+    EXPECT_FALSE(manager->calibration());
+    EXPECT_EQ(manager->limit(), 85);
+}
+
 // A step the full settings store refuses still moves the cycle on, and says it was not saved;
 // the stored cycle keeps the person's limit, so a restart resumes it and ends with that limit.
 TEST_F(BatteryManagerTest, ACycleStepTheFullStoreRefusesGoesOnAndTheUsersLimitIsKept)

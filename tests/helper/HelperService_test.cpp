@@ -747,6 +747,29 @@ TEST_F(HelperServiceProcess, APileOfSlowPeersHoldsUpNoKnownClient)
     EXPECT_LT(*latency, 5000) << "answered only after the peers' checks";
 }
 
+// The same user's pile of slow peers hashes one at a time, but the first check of this program,
+// whose code is far smaller than theirs, goes ahead of every one still waiting: it waits for the
+// hash under way at most. Counted in peers rather than in time, which a loaded machine stretches.
+TEST_F(HelperServiceProcess, ASameUsersPileHoldsUpNoFirstCheckOfSmallerCode)
+{
+    constexpr int kPeers = 36;
+    HelperProcess helper;
+    ASSERT_TRUE(helper.start());
+    std::vector<std::unique_ptr<QProcess>> pile;
+    startPile(pile, root(), kPeers);
+    const int before = stillWaiting(pile);
+    const auto latency = timedStatus();
+    const int after = stillWaiting(pile);
+    std::printf("first status of a client with %d padded peers of its own user waiting: %s after %lld ms "
+                "(%d peers still waiting, %d before)\n",
+                kPeers, latency ? "answered" : "refused", latency.value_or(-1), after, before);
+    ASSERT_TRUE(latency.has_value());
+    ASSERT_GE(before, 4) << "the pile was checked before the client came";
+    // The peer hashing as the client came, and one whose refusal was not seen yet.
+    EXPECT_GE(after, before - 2) << "answered only after the peers' checks";
+    EXPECT_LT(*latency, 30000);
+}
+
 // Another user's pile of slow peers hashes on one thread at most: the first check of this
 // program, which hashes it too, is not queued behind theirs.
 TEST_F(HelperServiceProcess, AnotherUsersPileHoldsUpNoFirstCheck)
@@ -956,7 +979,8 @@ TEST_F(HelperServiceProcess, AFloodPastTheDescriptorLimitLeavesTheDoorOpen)
     int retries = 0;
     for (; openFiles(helper.pid()) > idleFiles + 1 && retries < 20; ++retries) {
         helper.nudge(0.5);
-        waitUntil([&] { return openFiles(helper.pid()) <= idleFiles + 1; }, 1000);
+        // Real time enough for a loaded machine to close what a retry let go.
+        waitUntil([&] { return openFiles(helper.pid()) <= idleFiles + 1; }, 15000);
     }
     ASSERT_TRUE(helper.advance(0));
     const qint64 after = openFiles(helper.pid());

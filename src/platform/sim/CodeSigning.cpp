@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -297,8 +298,10 @@ std::atomic<int> hashes{0};
 constexpr long long kSettled = 1'000'000'000; // ns
 
 // Whether the signature over the code holds for the leaf certificate's key. nullopt when that
-// takes hashing the code and `hash` is false, or when a stop came while hashing.
-std::optional<bool> signatureHolds(const QString& path, const std::stop_token& stop, bool hash)
+// takes hashing the code and `hash` is false (`toHash` then says how many bytes), or when a stop
+// came while hashing.
+std::optional<bool> signatureHolds(const QString& path, const std::stop_token& stop, bool hash,
+                                   qint64* toHash = nullptr)
 {
     QFile f(path);
     struct stat before {};
@@ -316,8 +319,11 @@ std::optional<bool> signatureHolds(const QString& path, const std::stop_token& s
     const QJsonArray certificates = o["certificates"].toArray();
     if (!o["identifier"].isString() || certificates.isEmpty() || !o["signature"].isString())
         return false;
-    if (!hash)
+    if (!hash) {
+        if (toHash)
+            *toHash = signature->start;
         return std::nullopt;
+    }
     const Key key = publicKey(QByteArray::fromHex(certificates.first().toString().toLatin1()));
     ++hashes;
     const auto directory = codeDirectory(f, signature->start, o["identifier"].toString(), stop);
@@ -796,13 +802,16 @@ std::optional<bool> isTraced(qint64 pid) { return traced(pid); }
 
 namespace sim::codesign {
 
-bool needsHashing(qint64 pid, const QString& requirement)
+qint64 bytesToHash(qint64 pid, const QString& requirement)
 {
     using namespace platform::codesign;
     const std::optional<Requirement> r = parse(requirement);
     const auto code = copyStaticCode(Code{pid});
     const auto info = r && code ? copySigningInformation(*code) : std::nullopt;
-    return info && meetsClaims(*info, *r) && !signatureHolds(code->path, {}, false).has_value();
+    qint64 bytes = 0;
+    if (!info || !meetsClaims(*info, *r) || signatureHolds(code->path, {}, false, &bytes).has_value())
+        return 0;
+    return std::max<qint64>(bytes, 1); // an empty code is still hashed
 }
 
 } // namespace sim::codesign

@@ -34,10 +34,10 @@ QByteArray trailer(const QString& path);
 int hashesMade();
 // Forgets every verdict kept, so that the next check of each file hashes it (benchmarks).
 void forgetVerdicts();
-// Whether checking process `pid` against `requirement` would hash its executable now: false when
-// the check can decide without that (a verdict kept on the file, a signature that does not claim
-// the identifier and signer asked for, or one that cannot hold whatever the code).
-bool needsHashing(qint64 pid, const QString& requirement);
+// How many bytes of its executable checking process `pid` against `requirement` would hash now:
+// 0 when the check can decide without hashing (a verdict kept on the file, a signature that does
+// not claim the identifier and signer asked for, or one that cannot hold whatever the code).
+qint64 bytesToHash(qint64 pid, const QString& requirement);
 
 // Many hosts let a process read another's memory only when it is that process's ancestor or
 // was named by it beforehand (Yama's ptrace_scope 1); this machine may not be one, so the

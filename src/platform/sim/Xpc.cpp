@@ -108,7 +108,8 @@ bool takeFrames(QByteArray& buffer, QList<QCborArray>& out)
 // program's verdict is known, as the application's is after its first check, or its signature
 // does not even claim what is required) is made at once. Only the rest wait to hash, on at most
 // kHashing threads and at most one per user, so there is always a thread for the checks that
-// need none and one user's pile of slow programs never holds up another's.
+// need none and one user's pile of slow programs never holds up another's. Within a user the
+// smallest code hashes first: programs padded to be slow never go ahead of the application's.
 std::atomic<int> threadStartsToFail{0};
 
 class CheckPool : public std::enable_shared_from_this<CheckPool> {
@@ -127,6 +128,7 @@ public:
         qint64 pid = 0;
         uid_t uid = 0; // whose process it is, as the kernel says
         QString requirement;
+        qint64 toHash = 0;                  // bytes its check hashes, once looked at
         QObject* context = nullptr;         // valid while the ticket is not cancelled
         std::function<void(const Outcome&)> deliver; // runs on the context's thread
         bool cancelled = false;             // under the pool's mutex, as the two below
@@ -194,7 +196,7 @@ private:
         ++threads_;
     }
 
-    // Under the mutex: the first check waiting to hash whose user may start one now.
+    // Under the mutex: the cheapest check waiting to hash whose user may start one now.
     Queue::iterator nextToHash()
     {
         if (hashingNow_ >= kHashing)
@@ -243,7 +245,8 @@ private:
             }
             ++checking_;
             lock.unlock();
-            const bool waitsToHash = !hashing && sim::codesign::needsHashing(first->pid, first->requirement);
+            const qint64 toHash = hashing ? 0 : sim::codesign::bytesToHash(first->pid, first->requirement);
+            const bool waitsToHash = toHash > 0;
             Outcome outcome;
             if (!waitsToHash)
                 outcome = check(*first, stop->get_token());
@@ -262,7 +265,12 @@ private:
                         continue;
                     t->running.reset();
                     t->live.reset();
-                    toHash_.push_back(t);
+                    t->toHash = toHash;
+                    toHash_.insert(std::upper_bound(toHash_.begin(), toHash_.end(), toHash,
+                                                    [](qint64 bytes, const std::shared_ptr<Ticket>& w) {
+                                                        return bytes < w->toHash;
+                                                    }),
+                                   t);
                 }
                 try {
                     startThread(); // this one may be wanted for checks that need no hashing
@@ -299,7 +307,7 @@ private:
     std::condition_variable ended_;
     int checking_ = 0; // checks running now
     Queue queue_;      // checks not looked at yet, first come first
-    Queue toHash_;     // checks that hash the peer's executable, first come first within a user
+    Queue toHash_;     // checks that hash the peer's executable, smallest first, then first come
     int hashingNow_ = 0;
     std::map<uid_t, int> hashingBy_;
     int threads_ = 0;
