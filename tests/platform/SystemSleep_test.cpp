@@ -164,13 +164,16 @@ TEST_F(SystemSleep, ANewMachineShowsNoSleepOfTheLast)
     sleepNow();
     ASSERT_FALSE(darkScreens().empty());
     installDesk(sim::Desk::defaultJson());
+    EXPECT_FALSE(sim::power::sleepState().asleep);
     processEvents();
     EXPECT_TRUE(darkScreens().empty());
 
     platform::power::sleepSystem(platform::power::findPowerManagement());
     installDesk(sim::Desk::defaultJson());
+    EXPECT_FALSE(sim::power::sleepState().asleep);
     sim::power::waitForSleeps();
     EXPECT_TRUE(darkScreens().empty());
+    EXPECT_FALSE(sim::power::sleepState().asleep) << "the sleep on its way was dropped";
 }
 
 } // namespace
