@@ -146,7 +146,8 @@ TEST_F(SystemSleep, TheScreensRefreshNoMoreUntilTheWake)
     EXPECT_TRUE(framesCome());
 
     sleepNow();
-    QThread::msleep(100); // a frame under way when the screens went dark
+    // A frame under way when the screens went dark ends before this does; a later one is held.
+    loop->performAndWait([] {});
     const int asleep = frames;
     QThread::msleep(300);
     EXPECT_EQ(frames, asleep) << "about 36 frames at 120 Hz, had the screen been on";
