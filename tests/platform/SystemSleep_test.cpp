@@ -146,7 +146,8 @@ TEST_F(SystemSleep, TheScreensRefreshNoMoreUntilTheWake)
     EXPECT_TRUE(framesCome());
 
     sleepNow();
-    QThread::msleep(100); // a frame under way when the screens went dark
+    // A frame under way when the screens went dark ends before this does; a later one is held.
+    loop->performAndWait([] {});
     const int asleep = frames;
     QThread::msleep(300);
     EXPECT_EQ(frames, asleep) << "about 36 frames at 120 Hz, had the screen been on";
@@ -164,13 +165,16 @@ TEST_F(SystemSleep, ANewMachineShowsNoSleepOfTheLast)
     sleepNow();
     ASSERT_FALSE(darkScreens().empty());
     installDesk(sim::Desk::defaultJson());
+    EXPECT_FALSE(sim::power::sleepState().asleep);
     processEvents();
     EXPECT_TRUE(darkScreens().empty());
 
     platform::power::sleepSystem(platform::power::findPowerManagement());
     installDesk(sim::Desk::defaultJson());
+    EXPECT_FALSE(sim::power::sleepState().asleep);
     sim::power::waitForSleeps();
     EXPECT_TRUE(darkScreens().empty());
+    EXPECT_FALSE(sim::power::sleepState().asleep) << "the sleep on its way was dropped";
 }
 
 } // namespace

@@ -21,11 +21,32 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 PROBE = os.path.join(SOURCE, "tests", "app", "atspi_probe.py")
 PYTHON = "/usr/bin/python3"  # Debian's, which python3-pyatspi installs into
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+# One deadline for all of a test's waits, well inside ctest's timeout (600 s), so that the test
+# fails and ends what it started rather than being killed with it all still running.
+TEST_SECONDS = 240
+deadline = time.monotonic() + TEST_SECONDS
+
+
+def within(seconds):
+    """`seconds`, or less once the test's deadline is nearer."""
+    return max(0.0, min(seconds, deadline - time.monotonic()))
+
+
+terminated = False
+cleaning_up = False
+
+
+def on_sigterm(signum, frame):
+    """Ends the test so that its cleanup ends what it started; the cleanup itself is not cut short."""
+    global terminated
+    terminated = True
+    if not cleaning_up:
+        raise SystemExit(143)
 
 
 def wait_for(condition, seconds, pause=0.1):
     """condition's first true value within `seconds`, else None (a loaded machine is slow, not wrong)."""
-    end = time.monotonic() + seconds
+    end = time.monotonic() + within(seconds)
     while True:
         value = condition()
         if value or time.monotonic() > end:
@@ -59,6 +80,8 @@ def alive(pid):
 
 class RunScreen(unittest.TestCase):
     def setUp(self):
+        global deadline
+        deadline = time.monotonic() + TEST_SECONDS
         self.dir = tempfile.mkdtemp(prefix="run-screen-")
         self.sim_root = os.path.join(self.dir, "sim")
         self.env = {k: v for k, v in os.environ.items()
@@ -70,12 +93,29 @@ class RunScreen(unittest.TestCase):
         self.addCleanup(self.end_everything)
 
     def end_everything(self):
-        for run in reversed(self.runs):  # the scripts before the buses their Pelorn uses
+        global cleaning_up
+        cleaning_up = True
+        try:
+            self.end_runs()
+        finally:
+            cleaning_up = False
+            if terminated:  # no further test starts
+                sys.stdout.flush()
+                sys.stderr.flush()
+                os._exit(143)
+
+    def end_runs(self):
+        # Each run leads a session of its own; the scripts go before the buses their Pelorn uses.
+        for run in reversed(self.runs):
             if run.poll() is None:
                 run.send_signal(signal.SIGTERM)
             try:
                 run.wait(30)
             except subprocess.TimeoutExpired:
+                pass
+            try:
+                os.killpg(run.pid, signal.SIGKILL)  # what it left in its session
+            except OSError:
                 pass
         # Whatever is left (an older script leaves its screen or a relaunched Pelorn behind).
         for sig in (signal.SIGTERM, signal.SIGKILL):
@@ -84,7 +124,9 @@ class RunScreen(unittest.TestCase):
                     os.kill(pid, sig)
                 except OSError:
                     pass
-            wait_for(lambda: not self.ours(), 10)
+            end = time.monotonic() + 10
+            while self.ours() and time.monotonic() < end:
+                time.sleep(0.1)
         for run in self.runs:
             if run.poll() is None:
                 run.kill()
@@ -105,8 +147,10 @@ class RunScreen(unittest.TestCase):
 
     def start_bus(self):
         """A private session bus with the accessibility bus on it, as a desktop starts them."""
+        # Neither holds ctest's output: it would wait on them for as long as they run.
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               env=self.env, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               stdin=subprocess.DEVNULL, start_new_session=True)
         self.runs.append(bus)
         address = bus.stdout.readline().decode().strip()
         bus.stdout.close()
@@ -115,7 +159,8 @@ class RunScreen(unittest.TestCase):
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["QT_ACCESSIBILITY"] = "1"
         self.runs.append(subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], env=self.env,
-                                          stdin=subprocess.DEVNULL))
+                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL, start_new_session=True))
 
     def run_script(self, name, env=None):
         """`scripts/run --screen` in a session of its own, as from a terminal of its own."""
@@ -149,8 +194,11 @@ class RunScreen(unittest.TestCase):
 
     def probe_steps(self, display, todo):
         env = dict(self.env, DISPLAY=display)
-        result = subprocess.run([PYTHON, PROBE, "steps", json.dumps(todo)], env=env, capture_output=True,
-                                timeout=280, stdin=subprocess.DEVNULL)
+        try:
+            result = subprocess.run([PYTHON, PROBE, "steps", json.dumps(todo)], env=env, capture_output=True,
+                                    timeout=within(280), stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            return False, "the probe did not finish before the test's deadline"
         try:
             done = json.loads(result.stdout)["done"]
         except ValueError:
@@ -162,8 +210,10 @@ class RunScreen(unittest.TestCase):
         offers the overview, which the probe then opens."""
         said = ""
         for _ in range(6):
+            if not within(1):
+                break
             subprocess.run(["xdotool", "mousemove", "1500", "12", "click", "1"],
-                           env=dict(self.env, DISPLAY=display), timeout=30, stdin=subprocess.DEVNULL)
+                           env=dict(self.env, DISPLAY=display), timeout=within(30), stdin=subprocess.DEVNULL)
             took, said = self.probe_steps(display, [{"press": open_overview}])
             if took:
                 return
@@ -172,7 +222,7 @@ class RunScreen(unittest.TestCase):
 
     def ends_everything(self, run, display, pids, status):
         try:
-            code = run.wait(60)
+            code = run.wait(within(60))
         except subprocess.TimeoutExpired:
             self.fail("the script still runs a minute after it was told to end")
         self.assertEqual(code, status)
@@ -242,7 +292,7 @@ class RunScreen(unittest.TestCase):
         os.chmod(os.path.join(shims, "Xvfb"), 0o755)
         second = self.run_script("second", dict(self.env, PATH=shims + os.pathsep + self.env["PATH"]))
         try:
-            code = second.wait(120)
+            code = second.wait(within(120))
         except subprocess.TimeoutExpired:
             self.fail("the second run did not end:\n" + self.output("second"))
         said = self.output("second")
@@ -257,4 +307,5 @@ class RunScreen(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, on_sigterm)
     unittest.main(argv=[sys.argv[0]] + sys.argv[1:], verbosity=2)

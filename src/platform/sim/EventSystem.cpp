@@ -514,6 +514,9 @@ void EventSystem::frame(uint32_t screenNumber, double rate)
         std::vector<std::pair<std::shared_ptr<LinkState>, RunLoop*>> due;
         {
             std::lock_guard lock(d->mutex);
+            // The machine sleeps: its screens show no frames.
+            if (d->framesHeld)
+                return;
             for (auto& l : d->links)
                 if (l->screen == screenNumber && l->valid && !l->paused && l->loop && rate > 0)
                     due.emplace_back(l, l->loop);
@@ -521,8 +524,13 @@ void EventSystem::frame(uint32_t screenNumber, double rate)
         double spent = 0;
         for (auto& [link, loop] : due)
             loop->performAndWait([&, link = link] {
-                // Paused or invalidated since: the frame is not delivered.
-                if (link->valid && !link->paused && link->owner) {
+                bool held;
+                {
+                    std::lock_guard lock(d->mutex);
+                    held = d->framesHeld;
+                }
+                // Paused, invalidated or the machine asleep since: the frame is not delivered.
+                if (!held && link->valid && !link->paused && link->owner) {
                     const auto start = std::chrono::steady_clock::now();
                     link->frame(*link->owner);
                     spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

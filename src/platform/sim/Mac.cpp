@@ -38,6 +38,8 @@ void Mac::install(const Desk& desk)
 {
     persistence::disable();
     installParts(desk, false, {});
+    // Only here: a booted machine keeps the sleep it was left in.
+    power::forgetSleep();
 }
 
 void Mac::installParts(const Desk& desk, bool keepShared, const QJsonObject& state)

@@ -198,6 +198,16 @@ void resetSleep()
     lighten();
 }
 
+void forgetSleep()
+{
+    machine::Transaction tx;
+    QJsonObject doc = tx.read("power-events");
+    doc.remove("asleep");
+    doc.remove("sleptAt");
+    doc.remove("wokeAt");
+    tx.write("power-events", doc);
+}
+
 void waitForSleeps()
 {
     while (gSleepsRunning.load() > 0) {

@@ -28,5 +28,7 @@ bool wake();
 // A fresh machine is awake: what this process showed of a sleep goes, and a sleep still on its
 // way is dropped. Tells no process.
 void resetSleep();
+// A fresh machine has never slept: the record of the last one's sleep goes, for every process.
+void forgetSleep();
 
 } // namespace sim::power
