@@ -576,15 +576,6 @@ void paintFocusRing(QPainter& p, const QWidget* widget, const QPainterPath& shap
 
 namespace {
 
-// `top` laid over the opaque `bottom`.
-QColor over(const QColor& top, const QColor& bottom)
-{
-    const qreal a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
-                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
 double luminance(const QColor& c)
 {
     const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };

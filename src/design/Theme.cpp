@@ -198,6 +198,14 @@ QColor withAlpha(QColor color, qreal opacity)
     return color;
 }
 
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
 QColor primaryColor(const QWidget* widget, qreal opacity)
 {
     const QColor text = widget ? widget->palette().color(QPalette::WindowText) : QColor(Qt::black);

@@ -142,6 +142,7 @@ QColor tertiaryColor(const QWidget* widget);
 QColor separatorColor(const QWidget* widget);
 QColor systemColor(SystemColor color, const QWidget* widget);
 QColor withAlpha(QColor color, qreal opacity); // multiplies the colour's own alpha
+QColor over(const QColor& top, const QColor& bottom); // `top` laid over the opaque `bottom`
 // The plain, opaque colour `widget` fills its background with, resolved now; invalid when its
 // brush is not a solid opaque colour or it is a window that shows what lies behind it.
 QColor plainBackground(const QWidget* widget);

@@ -45,12 +45,7 @@ namespace {
 QColor overWindowBackground(const QWidget* widget, const QColor& color)
 {
     const QColor under = plainBackground(widget->window());
-    if (!under.isValid())
-        return color;
-    const qreal a = color.alphaF();
-    return QColor::fromRgbF(float(under.redF() * (1 - a) + color.redF() * a),
-                            float(under.greenF() * (1 - a) + color.greenF() * a),
-                            float(under.blueF() * (1 - a) + color.blueF() * a));
+    return under.isValid() ? over(color, under) : color;
 }
 
 // The sidebar's column: a quiet surface a shade apart from the detail column, painted whole.
