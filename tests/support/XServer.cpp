@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QStandardPaths>
+#include <QThread>
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -76,26 +77,34 @@ bool XServer::startStatusArea()
         error_ = "no X server";
         return false;
     }
-    end(statusArea_);
-    statusArea_ = std::make_unique<QProcess>();
-    endWithParent(*statusArea_);
-    statusArea_->setProcessEnvironment(environment());
-    statusArea_->setProcessChannelMode(QProcess::MergedChannels);
-    statusArea_->start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    if (!statusArea_->waitForStarted(5000)) {
-        error_ = "trayer did not start: " + statusArea_->errorString();
-        statusArea_.reset();
-        return false;
+    // On a loaded machine trayer has now and then found the new server's display closed to it
+    // ("cannot open display") though the server had said it was ready: one that quit so is
+    // started once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        end(statusArea_);
+        statusArea_ = std::make_unique<QProcess>();
+        endWithParent(*statusArea_);
+        statusArea_->setProcessEnvironment(environment());
+        statusArea_->setProcessChannelMode(QProcess::MergedChannels);
+        statusArea_->start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+        if (!statusArea_->waitForStarted(5000)) {
+            error_ = "trayer did not start: " + statusArea_->errorString();
+            statusArea_.reset();
+            return false;
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < 10000 && statusArea_->state() == QProcess::Running) {
+            QByteArray windows;
+            if (runTool("xdotool", {"search", "--class", "trayer"}, &windows) && !windows.trimmed().isEmpty())
+                return true;
+            statusArea_->waitForFinished(100);
+        }
+        error_ = "trayer showed no window: " + QString::fromLocal8Bit(statusArea_->readAll());
+        if (statusArea_->state() == QProcess::Running)
+            break; // running without a window: another start would not help
+        QThread::msleep(500);
     }
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < 10000 && statusArea_->state() == QProcess::Running) {
-        QByteArray windows;
-        if (runTool("xdotool", {"search", "--class", "trayer"}, &windows) && !windows.trimmed().isEmpty())
-            return true;
-        statusArea_->waitForFinished(100);
-    }
-    error_ = "trayer showed no window: " + QString::fromLocal8Bit(statusArea_->readAll());
     end(statusArea_);
     return false;
 }
